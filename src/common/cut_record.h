@@ -1,0 +1,63 @@
+// The cut record: the 33 text fields of one cut that every processing stage reads and writes.
+//
+// In the stage files (simia02.tmp to simia07.tmp) a record is five text records of 7, 7, 7, 7 and 5
+// fields (fields 1-7, 8-14, 15-21, 22-28, 29-33); in the archive alakopa.dat the same 33 fields stand
+// one to a line. Readers take the 33 fields in order by field reading, which does not care where the
+// lines break. See cut_record.md for what each field holds.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/text_record.h"
+
+namespace suite {
+
+inline constexpr int kCutRecordFields = 33;
+inline constexpr std::array<int, 5> kCutRecordLineWidths = {7, 7, 7, 7, 5};
+
+// Field numbers, counted from 1 as in the format note.
+namespace field {
+inline constexpr int kJob = 1;            // job name
+inline constexpr int kJobReference = 2;   // job reference
+inline constexpr int kJobNumber = 3;      // job number, right-aligned in 6
+inline constexpr int kCountCopy = 8;      // the same text as kCount
+inline constexpr int kBarCode = 9;        // bar code within the optimization
+inline constexpr int kGroup = 10;         // export bar number, then running bar number, then cut group
+inline constexpr int kProfile = 11;       // profile code
+inline constexpr int kProfileName = 12;   // profile description
+inline constexpr int kColour = 13;        // colour code
+inline constexpr int kColourName = 14;    // colour description
+inline constexpr int kOrientation = 15;   // horizontal or vertical piece
+inline constexpr int kCutLength = 17;     // the cut length, two decimals
+inline constexpr int kBarLength = 23;     // the stock bar length, two decimals
+inline constexpr int kPiece = 26;         // piece reference
+inline constexpr int kStock = 28;         // stock bar reference
+inline constexpr int kCount = 29;         // how far the bar and group numbering advance
+inline constexpr int kZero = 30;          // always " 0"
+inline constexpr int kCutCode = 31;       // running cut code, across all optimizations
+inline constexpr int kLengthCopy = 32;    // copy of kCutLength
+inline constexpr int kOptimizationCode = 33;  // " 001" to " 998", "+" in front when mixed
+}  // namespace field
+
+class CutRecord {
+ public:
+  std::string& operator[](int number) { return fields_[static_cast<size_t>(number - 1)]; }
+  const std::string& operator[](int number) const { return fields_[static_cast<size_t>(number - 1)]; }
+  void clear() {
+    for (std::string& text : fields_) text.clear();
+  }
+  std::array<std::string, kCutRecordFields>& fields() { return fields_; }
+  const std::array<std::string, kCutRecordFields>& fields() const { return fields_; }
+
+ private:
+  std::array<std::string, kCutRecordFields> fields_;
+};
+
+// Reads the next 33 fields, wherever the lines break; no end test of its own.
+void readCutRecord(TextReader& in, CutRecord& record);
+
+// Writes the record as five text records of 7, 7, 7, 7 and 5 fields.
+void writeCutRecord(TextWriter& out, const CutRecord& record);
+
+}  // namespace suite

@@ -1,0 +1,33 @@
+// The installation folders, found through path.dat in the current folder.
+//
+// path.dat's first field is the installation folder, a path ending with a backslash (C:\ABC\). Every
+// other folder is that text followed directly by a fixed suffix, nothing inserted: a value without
+// the closing backslash gives C:\ABC_dat\ and so on. Nothing is checked: a wrong folder shows when a
+// file in it is first opened.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace suite {
+
+struct Folders {
+  std::string installDir;  // the suite's programs
+  std::string datDir;      // parambas.dat, alakopa.dat, lista.dat
+  std::string tmpDir;      // the temporary files
+  std::string dwgDir;      // the drawings
+  std::string velDir;      // the history of the last ten optimizations
+};
+
+// Reads path.dat from the current folder. A missing file is "File not found", an empty one "Input
+// past end of file".
+Folders loadFolders(dos::FileSystem& files);
+
+// What every stage and the parameter file need: the file services and the folder names.
+struct Installation {
+  dos::FileSystem& files;
+  Folders folders;
+};
+
+}  // namespace suite

@@ -1,0 +1,141 @@
+#include "common/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/error.h"
+
+namespace suite {
+
+namespace {
+
+std::string floatingText(double value, int precision, char exponentLetter) {
+  if (value == 0.0) return " 0";
+  const bool negative = value < 0;
+  // 16 significant digits: d.ddddddddddddddde±XX
+  char expanded[64];
+  std::snprintf(expanded, sizeof expanded, "%.15e", std::fabs(value));
+  std::string digits;
+  for (const char* p = expanded; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exponent = std::atoi(std::strchr(expanded, 'e') + 1);  // value = d.ddd x 10^exponent
+
+  // Round to `precision` digits, a dropped part from 5 up rounding up; the carry may run through.
+  bool roundUp = digits[static_cast<size_t>(precision)] >= '5';
+  digits.resize(static_cast<size_t>(precision));
+  if (roundUp) {
+    int i = precision - 1;
+    for (; i >= 0; --i) {
+      if (digits[static_cast<size_t>(i)] == '9') {
+        digits[static_cast<size_t>(i)] = '0';
+      } else {
+        ++digits[static_cast<size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const int n = static_cast<int>(digits.size());
+  const int e = exponent - (n - 1);  // value = digits x 10^e
+  const int p = n + e;               // digits in front of the point
+  std::string text(1, negative ? '-' : ' ');
+  if (std::abs(e) > precision || p > precision) {
+    text += digits[0];
+    if (n > 1) text += "." + digits.substr(1);
+    int shown = p - 1;
+    text += exponentLetter;
+    text += shown < 0 ? '-' : '+';
+    std::string power = std::to_string(std::abs(shown));
+    if (power.size() < 2) power.insert(power.begin(), '0');
+    text += power;
+  } else if (p <= 0) {
+    text += "." + std::string(static_cast<size_t>(-p), '0') + digits;
+  } else if (p >= n) {
+    text += digits + std::string(static_cast<size_t>(p - n), '0');
+  } else {
+    text += digits.substr(0, static_cast<size_t>(p)) + "." + digits.substr(static_cast<size_t>(p));
+  }
+  return text;
+}
+
+bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string numberText(int32_t value) {
+  std::string digits = std::to_string(static_cast<int64_t>(value) < 0 ? -static_cast<int64_t>(value)
+                                                                      : static_cast<int64_t>(value));
+  return (value < 0 ? "-" : " ") + digits;
+}
+
+std::string numberText(float value) { return floatingText(static_cast<double>(value), 7, 'E'); }
+
+std::string numberText(double value) { return floatingText(value, 15, 'D'); }
+
+double numericValue(std::string_view text) {
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && isIgnored(text[i])) ++i;
+  };
+  std::string number;
+  skip();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  bool anyDigit = false;
+  bool point = false;
+  for (;; ++i) {
+    skip();
+    if (i >= text.size()) break;
+    char c = text[i];
+    if (isDigit(c)) {
+      number += c;
+      anyDigit = true;
+    } else if (c == '.' && !point) {
+      number += c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return 0.0;
+  skip();
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t save = i;
+    std::string exponent = "e";
+    ++i;
+    skip();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent += text[i++];
+    bool expDigits = false;
+    for (;; ++i) {
+      skip();
+      if (i >= text.size() || !isDigit(text[i])) break;
+      if (exponent.size() < 12) exponent += text[i];
+      expDigits = true;
+    }
+    if (expDigits) number += exponent;
+    else i = save;
+  }
+  double value = std::strtod(number.c_str(), nullptr);
+  if (std::isinf(value)) throw dos::Error(dos::ErrorCode::Overflow, "");
+  return value;
+}
+
+int32_t toInt32(double value) {
+  double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw dos::Error(dos::ErrorCode::Overflow, "");
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace suite

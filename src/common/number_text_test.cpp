@@ -1,0 +1,85 @@
+#include "common/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/error.h"
+
+namespace suite {
+namespace {
+
+TEST(NumberText, Integers) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, " 0"}, {7, " 7"}, {-42, "-42"}, {1236, " 1236"},
+               {2147483647, " 2147483647"}, {-2147483647 - 1, "-2147483648"}};
+  for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, SinglePrecision) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.0f, " 0"},           {-0.0f, " 0"},          {1.0f, " 1"},
+      {12.34f, " 12.34"},     {0.45f, " .45"},        {-0.05f, "-.05"},
+      {123.4f, " 123.4"},     {1234567.0f, " 1234567"}, {12345678.0f, " 1.234568E+07"},
+      {10000000.0f, " 1E+07"}, {0.0000001f, " .0000001"}, {0.00000001f, " 1E-08"},
+      {1.99999988f, " 2"},    {25.0f, " 25"},         {9999999.0f, " 9999999"},
+      {0.000123456f, " 1.23456E-04"}, {-1.5f, "-1.5"}, {1e20f, " 1E+20"},
+      {15000000.0f, " 1.5E+07"}, {650.0f, " 650"},     {0.29f, " .29"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, DoublePrecision) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {12345678.0, " 12345678"}, {1.0 / 3.0, " .333333333333333"}, {1e15, " 1D+15"},
+      {12.34, " 12.34"},         {-0.5, "-.5"},                    {0.0, " 0"},
+      {123456789012345.0, " 123456789012345"}, {1e-16, " 1D-16"}, {2.5e-300, " 2.5D-300"},
+      {0.15, " .15"},            {1e100, " 1D+100"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumericValue, Table) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"  000123", 123},  {"12.34x", 12.34}, {"", 0},        {"-", 0},       {"abc", 0},
+      {" 1 2", 12},       {"12,5", 12},      {"-00150", -150}, {"1.5E2", 150}, {"1.5d2", 150},
+      {"2e-1", 0.2},      {"+7", 7},         {"\t\r\n9", 9}, {".5", 0.5},    {"1.2.3", 1.2},
+      {"1e", 1},          {"1e+", 1},        {"  2 ", 2},    {"- 5", -5},    {"1E 2", 100},
+      {" 0", 0},          {".", 0},          {"0045", 45},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumericValue, BeyondDoubleIsOverflow) {
+  try {
+    numericValue("1E999");
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::Overflow);
+  }
+}
+
+TEST(ToInt32, RoundsHalvesToEvenAndRejectsOutOfRange) {
+  EXPECT_EQ(toInt32(41.0), 41);
+  EXPECT_EQ(toInt32(2.5), 2);
+  EXPECT_EQ(toInt32(3.5), 4);
+  EXPECT_EQ(toInt32(-1.4), -1);
+  EXPECT_EQ(toInt32(2147483647.0), 2147483647);
+  EXPECT_THROW(toInt32(2147483648.0), dos::Error);
+  EXPECT_THROW(toInt32(std::numeric_limits<double>::quiet_NaN()), dos::Error);
+}
+
+}  // namespace
+}  // namespace suite

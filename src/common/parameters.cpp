@@ -1,0 +1,43 @@
+#include "common/parameters.h"
+
+#include <array>
+
+#include "common/text_record.h"
+
+namespace suite {
+
+namespace {
+constexpr size_t kFieldsPerRecord = 3;
+std::string parameterFile(const Installation& site) { return site.folders.datDir + "parambas.dat"; }
+std::string temporaryFile(const Installation& site) { return site.folders.tmpDir + "parambas.tmp"; }
+}  // namespace
+
+void getParam(const Installation& site, std::string_view key, std::string& value) {
+  TextReader in = TextReader::open(site.files, parameterFile(site));
+  std::array<std::string, kFieldsPerRecord> record;
+  while (!in.atEnd()) {
+    in.readFields(record);
+    if (record[0] == key) {
+      value = record[1];
+      return;
+    }
+  }
+}
+
+void setParam(const Installation& site, std::string_view key, std::string_view value) {
+  {
+    TextReader in = TextReader::open(site.files, parameterFile(site));
+    TextWriter out = TextWriter::open(site.files, temporaryFile(site), dos::OpenMode::Output);
+    std::array<std::string, kFieldsPerRecord> record;
+    while (!in.atEnd()) {
+      in.readFields(record);
+      if (record[0] == key) record[1] = value;
+      out.writeRecord(record);
+    }
+    out.close();
+  }
+  // replace() flushes parambas.tmp to disk before it moves it over the old file.
+  site.files.replace(temporaryFile(site), parameterFile(site));
+}
+
+}  // namespace suite

@@ -1,0 +1,207 @@
+#include "common/text_record.h"
+
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace suite {
+
+namespace {
+constexpr size_t kBufferSize = 1 << 16;
+constexpr char kEndMark = 0x1A;
+constexpr size_t kFlushAt = 1 << 16;
+
+void appendWithoutNul(std::string& out, const char* begin, const char* end) {
+  while (begin < end) {
+    const char* nul = static_cast<const char*>(std::memchr(begin, '\0', static_cast<size_t>(end - begin)));
+    const char* stop = nul ? nul : end;
+    out.append(begin, stop);
+    begin = nul ? nul + 1 : end;
+  }
+}
+}  // namespace
+
+TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)), buffer_(kBufferSize) {}
+
+TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
+  return TextReader(files.openInput(path));
+}
+
+bool TextReader::fill() {
+  if (pos_ < end_) return true;
+  if (dataEnded_) return false;
+  size_t got = file_->read(buffer_.data(), buffer_.size());
+  pos_ = 0;
+  end_ = got;
+  if (got == 0) {
+    dataEnded_ = true;
+    return false;
+  }
+  if (const void* mark = std::memchr(buffer_.data(), kEndMark, got)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data());
+    dataEnded_ = true;
+  }
+  return pos_ < end_;
+}
+
+void TextReader::pastEnd() const { throw dos::Error(dos::ErrorCode::InputPastEndOfFile, file_->path()); }
+
+bool TextReader::atEnd() { return peek() < 0; }
+
+std::string TextReader::readField() {
+  int c;
+  while ((c = peek()) == ' ') ++pos_;
+  if (c < 0) pastEnd();
+  std::string text;
+  if (c == '"') {
+    ++pos_;
+    for (;;) {
+      if (!fill()) return text;  // the end of the data also ends the text
+      const char* begin = buffer_.data() + pos_;
+      const char* end = buffer_.data() + end_;
+      const char* quote = static_cast<const char*>(std::memchr(begin, '"', static_cast<size_t>(end - begin)));
+      appendWithoutNul(text, begin, quote ? quote : end);
+      pos_ = static_cast<size_t>((quote ? quote + 1 : end) - buffer_.data());
+      if (quote) break;
+    }
+    while ((c = peek()) == ' ') ++pos_;
+    if (c == ',') {
+      ++pos_;
+    } else if (c == '\r') {
+      ++pos_;
+      if (peek() == '\n') ++pos_;
+    }
+    return text;
+  }
+  bool afterDroppedLf = false;
+  while ((c = peek()) >= 0) {
+    ++pos_;
+    if (c == ',') break;
+    if (c == '\r') {
+      if (afterDroppedLf) {
+        afterDroppedLf = false;
+        continue;
+      }
+      if (peek() == '\n') ++pos_;
+      break;
+    }
+    afterDroppedLf = (c == '\n');
+    if (c == '\n' || c == '\0') continue;
+    text += static_cast<char>(c);
+  }
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+void TextReader::readFields(std::span<std::string> fields) {
+  for (std::string& field : fields) field = readField();
+}
+
+std::string TextReader::readLine() {
+  if (peek() < 0) pastEnd();
+  std::string line;
+  bool afterLf = false;
+  for (;;) {
+    if (!fill()) return line;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + end_;
+    const char* p = begin;
+    // Copy plain bytes in runs; stop at the bytes that need a rule.
+    while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    if (p > begin) afterLf = false;
+    line.append(begin, p);
+    pos_ = static_cast<size_t>(p - buffer_.data());
+    if (p == end) continue;
+    char c = *p;
+    ++pos_;
+    if (c == '\0') continue;
+    if (c == '\n') {
+      line += '\n';
+      afterLf = true;
+      continue;
+    }
+    // CR
+    if (afterLf) {
+      line += '\r';
+      afterLf = false;
+      continue;
+    }
+    if (peek() == '\n') ++pos_;
+    return line;
+  }
+}
+
+TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file) : file_(std::move(file)) {}
+
+TextWriter TextWriter::open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode) {
+  return TextWriter(files.openOutput(path, mode));
+}
+
+TextWriter::~TextWriter() {
+  if (!file_ || closed_) return;
+  try {
+    flush();
+  } catch (...) {
+    // Reported by close(); a destructor that runs while an error unwinds stays quiet.
+  }
+}
+
+void TextWriter::field(std::string_view text, bool first) {
+  if (!first) buffer_ += ',';
+  buffer_ += '"';
+  buffer_ += text;
+  buffer_ += '"';
+}
+
+void TextWriter::endLine() {
+  buffer_ += "\r\n";
+  if (buffer_.size() >= kFlushAt) flush();
+}
+
+void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view text : fields) {
+    field(text, first);
+    first = false;
+  }
+  endLine();
+}
+
+void TextWriter::writeRecord(std::span<const std::string> fields) {
+  bool first = true;
+  for (const std::string& text : fields) {
+    field(text, first);
+    first = false;
+  }
+  endLine();
+}
+
+void TextWriter::flush() {
+  if (buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);
+  file_->write(pending);
+}
+
+void TextWriter::close() {
+  if (closed_) return;
+  flush();
+  closed_ = true;
+  file_->close();
+}
+
+void TextWriter::sync() {
+  flush();
+  file_->sync();
+}
+
+uint64_t TextWriter::length() { return file_->length() + buffer_.size(); }
+
+void TextWriter::truncate(uint64_t length) {
+  buffer_.clear();
+  file_->truncate(length);
+}
+
+}  // namespace suite

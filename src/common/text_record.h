@@ -1,0 +1,102 @@
+// Text records: the line format of every file the programs read and write.
+//
+// A record is one line of fields; each field is written as a double quote, its bytes unchanged, and
+// another double quote; fields are separated by one comma; the line ends with CR LF. No field text
+// contains a double quote (nothing checks or escapes one). The byte 1Ah ends the data of any file
+// wherever it stands: nothing behind it is read.
+//
+// Fields are read back one at a time wherever the lines break: a line end separates fields just as a
+// comma does, so a record of N fields may be read from lines of any split. Reading a field or a line
+// when no byte is left is the fatal error "Input past end of file".
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace suite {
+
+class TextReader {
+ public:
+  explicit TextReader(std::unique_ptr<dos::InputFile> file);
+  // Opens a file for input; a missing file is "File not found".
+  static TextReader open(dos::FileSystem& files, std::string_view path);
+
+  TextReader(TextReader&&) = default;
+  TextReader& operator=(TextReader&&) = default;
+
+  // The next field from the read position.
+  //  - Blanks are skipped first.
+  //  - Quoted: every byte up to the next double quote (commas and line ends included, NUL dropped);
+  //    then blanks are skipped and a comma, or a CR with the LF after it, is consumed; any other byte
+  //    begins the next field.
+  //  - Unquoted: the bytes up to a comma or CR, which is consumed (with an LF after the CR); LF and
+  //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
+  //    and trailing blanks are removed.
+  std::string readField();
+  // Reads `count` fields in a row into `fields`.
+  void readFields(std::span<std::string> fields);
+
+  // The rest of the current line, untouched: bytes up to a CR, which is consumed with an LF right
+  // after it. NUL bytes are dropped; an LF, and a CR right after such an LF, are ordinary bytes.
+  std::string readLine();
+
+  // True when no byte is left: the physical end or an end-of-file mark.
+  bool atEnd();
+
+  const std::string& path() const { return file_->path(); }
+
+ private:
+  bool fill();  // false when no byte is left
+  int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
+  [[noreturn]] void pastEnd() const;
+
+  std::unique_ptr<dos::InputFile> file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool dataEnded_ = false;  // physical end reached or end-of-file mark seen
+};
+
+class TextWriter {
+ public:
+  explicit TextWriter(std::unique_ptr<dos::OutputFile> file);
+  // Output creates or empties the file; Append writes behind what it holds (see files.h).
+  static TextWriter open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode);
+
+  TextWriter(TextWriter&&) = default;
+  TextWriter& operator=(TextWriter&&) = default;
+  // Writes out what is buffered; errors are not reported here, so call close().
+  ~TextWriter();
+
+  void writeRecord(std::initializer_list<std::string_view> fields);
+  void writeRecord(std::span<const std::string> fields);
+
+  // Writes out what is buffered and closes the file.
+  void close();
+  // Writes out what is buffered and flushes the file to the disk itself.
+  void sync();
+  // Length of the file, buffered bytes included.
+  uint64_t length();
+  // Drops what is buffered and cuts the file back to `length` bytes.
+  void truncate(uint64_t length);
+
+  const std::string& path() const { return file_->path(); }
+
+ private:
+  void field(std::string_view text, bool first);
+  void endLine();
+  void flush();
+
+  std::unique_ptr<dos::OutputFile> file_;
+  std::string buffer_;
+  bool closed_ = false;
+};
+
+}  // namespace suite

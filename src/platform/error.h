@@ -1,0 +1,50 @@
+// Fatal errors of the file services and the runtime, as the programs report them.
+//
+// Nothing in the programs catches these except each program's main, which prints one line on standard
+// error ("File not found: C:\ABC\_dat\parambas.dat") and ends with the error's number as exit status.
+// Whatever was done before the error stays done.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The error numbers are those of the BASIC runtime; they double as the programs' exit statuses.
+enum class ErrorCode : int {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  FileNotFound = 53,
+  DeviceIoError = 57,
+  FileAlreadyExists = 58,
+  DiskFull = 61,
+  InputPastEndOfFile = 62,
+  BadFileName = 64,
+  PermissionDenied = 70,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+// "File not found", "Input past end of file", ...
+std::string_view errorName(ErrorCode code);
+
+class Error : public std::runtime_error {
+ public:
+  // `path` is the DOS path text that the program used; it may be empty (for example for "Overflow").
+  Error(ErrorCode code, std::string path);
+
+  ErrorCode code() const { return code_; }
+  const std::string& path() const { return path_; }
+  int exitStatus() const { return static_cast<int>(code_); }
+
+ private:
+  ErrorCode code_;
+  std::string path_;
+};
+
+// Turns a host errno from an operation on `dosPath` into the error the program reports.
+// ENOENT on the file itself is "File not found"; a missing folder on the way is "Path not found".
+[[noreturn]] void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing = false);
+
+}  // namespace dos

@@ -1,0 +1,41 @@
+// DOS file names as the programs see them: 8.3 names, the aliases under which DOS shows long host
+// names, and wildcard matching.
+//
+// A host name that fits 8.3 (one to eight name characters, an optional extension of up to three, only
+// characters DOS allows) is shown in capitals: "x.txt" is "X.TXT". Any other name gets an alias as
+// DOS gives long names: up to six valid characters of the name, "~" and a number, and the first three
+// valid characters of the extension ("Optimization 2026.txt" is "OPTIMI~1.TXT"). Aliases are numbered
+// in the folder's order, never colliding with another name of the folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+bool fitsShortName(std::string_view hostName);
+
+// The short names of a folder's entries, given in the folder's order; one per entry, upper case.
+std::vector<std::string> shortNamesFor(const std::vector<std::string>& hostNames);
+
+// DOS wildcard matching of a short name against a pattern such as "*.txt", "???.zip" or "sorpa*.*".
+// "*" fills the rest of the name (8) or extension (3) part with "?", and "?" matches any character or
+// the padding after a short part. A pattern without a dot matches only names without extension.
+// Letter case is ignored.
+bool matchesPattern(std::string_view pattern, std::string_view shortName);
+
+bool hasWildcard(std::string_view text);
+
+// Name and extension of a short name ("OPTIM1.TXT" gives "OPTIM1" and "TXT").
+struct NameParts {
+  std::string name;
+  std::string extension;
+};
+NameParts splitShortName(std::string_view shortName);
+
+// ASCII upper case; every other byte stays.
+std::string asciiUpper(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace dos

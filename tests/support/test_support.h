@@ -1,0 +1,78 @@
+// Helpers shared by the tests: temporary folders, whole-file reads and writes, a small installation
+// laid out in a temporary folder, and running a built program with a given environment.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  // The path as text with a trailing "/", for use as a DOS path prefix.
+  std::string prefix() const { return path_.string() + "/"; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& bytes);
+// Writes an executable shell script.
+void writeScript(const fs::path& path, const std::string& body);
+
+// Text records as the programs write them: "a","b" CR LF.
+std::string record(const std::vector<std::string>& fields);
+
+// A temporary installation:
+//   <root>/work/path.dat           naming <root>/inst/ (or what installFolderText says)
+//   <root>/inst/_dat/parambas.dat   every key
+//   <root>/inst/_tmp, _dwg, _vel
+//   <root>/stick/                   the stick, "diefth" = <root>/stick/
+class TempInstallation {
+ public:
+  TempInstallation();
+  fs::path root() const { return dir_.path(); }
+  fs::path work() const { return dir_.path() / "work"; }
+  fs::path install() const { return dir_.path() / "inst"; }
+  fs::path dat() const { return install() / "_dat"; }
+  fs::path tmp() const { return install() / "_tmp"; }
+  fs::path dwg() const { return install() / "_dwg"; }
+  fs::path vel() const { return install() / "_vel"; }
+  fs::path stick() const { return dir_.path() / "stick"; }
+  std::string installText() const { return install().string() + "/"; }
+  std::string stickText() const { return stick().string() + "/"; }
+
+  // Rewrites parambas.dat with these records, in this order (key, value, third field "").
+  void writeParams(const std::vector<std::pair<std::string, std::string>>& params);
+  // The default parameters: every key the programs use.
+  std::vector<std::pair<std::string, std::string>> defaultParams() const;
+  // The value of a key as it stands in parambas.dat now ("" if missing).
+  std::string param(const std::string& key) const;
+
+ private:
+  TempDir dir_;
+};
+
+struct RunResult {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program in `workDir` with the environment `env` added to the current one, stdin from
+// /dev/null, and collects its output.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     const std::map<std::string, std::string>& env = {});
+
+}  // namespace testing_support
