@@ -193,7 +193,8 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
     Resolved resolved = resolve(path);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_TRUNC : 0);
+    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
+    int flags = O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
     int fd = ::open(resolved.host.c_str(), flags, 0666);
     if (fd < 0) fail(errno, path, resolved);
     uint64_t length = 0;

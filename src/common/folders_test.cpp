@@ -1,0 +1,71 @@
+#include "common/folders.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "support/test_support.h"
+
+namespace suite {
+namespace {
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// loadFolders reads path.dat from the current folder; each case runs in a folder of its own.
+class FoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    saved = buffer;
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(saved.c_str()), 0); }
+
+  TempDir dir;
+  std::string saved;
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+};
+
+TEST_F(FoldersTest, FolderNamesAreTheFirstFieldPlusFixedSuffixes) {
+  struct Case {
+    std::string pathDat;
+    std::string installDir;
+    std::string datDir;
+  } cases[] = {
+      {"\"C:\\ABC\\\"\r\n", "C:\\ABC\\", "C:\\ABC\\_dat\\"},
+      {"C:\\ABC\r\n", "C:\\ABC", "C:\\ABC_dat\\"},
+      {"C:\\ABC\\,X\r\n", "C:\\ABC\\", "C:\\ABC\\_dat\\"},
+      {"/srv/shop/\r\nignored\r\n", "/srv/shop/", "/srv/shop/_dat\\"},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir.path() / "path.dat", c.pathDat);
+    Folders f = loadFolders(*files);
+    EXPECT_EQ(f.installDir, c.installDir);
+    EXPECT_EQ(f.datDir, c.datDir);
+    EXPECT_EQ(f.tmpDir, c.installDir + "_tmp\\");
+    EXPECT_EQ(f.dwgDir, c.installDir + "_dwg\\");
+    EXPECT_EQ(f.velDir, c.installDir + "_vel\\");
+  }
+}
+
+TEST_F(FoldersTest, MissingOrEmptyPathDat) {
+  try {
+    loadFolders(*files);
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
+    EXPECT_EQ(e.path(), "path.dat");
+  }
+  writeFile(dir.path() / "path.dat", "");
+  try {
+    loadFolders(*files);
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
+  }
+}
+
+}  // namespace
+}  // namespace suite

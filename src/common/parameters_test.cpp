@@ -1,0 +1,124 @@
+#include "common/parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "support/test_support.h"
+
+namespace suite {
+namespace {
+
+using testing_support::readFile;
+using testing_support::record;
+using testing_support::TempInstallation;
+using testing_support::writeFile;
+
+class ParametersTest : public ::testing::Test {
+ protected:
+  ParametersTest() : site{*files, folders()} {}
+  Folders folders() {
+    Folders f;
+    f.installDir = inst.installText();
+    f.datDir = f.installDir + "_dat\\";
+    f.tmpDir = f.installDir + "_tmp\\";
+    return f;
+  }
+  void params(const std::string& bytes) { writeFile(inst.dat() / "parambas.dat", bytes); }
+  std::string paramFile() { return readFile(inst.dat() / "parambas.dat"); }
+  std::string get(const std::string& key, std::string value = "untouched") {
+    getParam(site, key, value);
+    return value;
+  }
+
+  TempInstallation inst;
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  Installation site;
+};
+
+TEST_F(ParametersTest, GetFindsTheFirstRecordWithTheKey) {
+  params(record({"kodtem", "12", "x"}) + record({"veltis", " 005", ""}) + record({"kodtem", "99", ""}));
+  EXPECT_EQ(get("kodtem"), "12");
+  EXPECT_EQ(get("veltis"), " 005");
+  EXPECT_EQ(get("Kodtem"), "untouched");  // letter case counts
+  EXPECT_EQ(get("missing"), "untouched");
+}
+
+TEST_F(ParametersTest, SetChangesEveryRecordWithTheKeyAndKeepsTheOrder) {
+  params(record({"kodtem", "12", "x"}) + record({"veltis", " 005", ""}) + record({"kodtem", "99", "y"}));
+  setParam(site, "kodtem", "13");
+  EXPECT_EQ(paramFile(), record({"kodtem", "13", "x"}) + record({"veltis", " 005", ""}) + record({"kodtem", "13", "y"}));
+  EXPECT_FALSE(std::filesystem::exists(inst.tmp() / "parambas.tmp"));
+}
+
+TEST_F(ParametersTest, SetOfAMissingKeyRewritesTheSameRecords) {
+  params(record({"a", "1", ""}) + record({"b", "2", ""}));
+  setParam(site, "c", "3");
+  EXPECT_EQ(paramFile(), record({"a", "1", ""}) + record({"b", "2", ""}));
+}
+
+TEST_F(ParametersTest, ValuesWithCommasAndBlanksReadBackWhole) {
+  params(record({"diefth", "", ""}));
+  setParam(site, "diefth", "  A:\\x,y\\");
+  EXPECT_EQ(get("diefth"), "  A:\\x,y\\");
+}
+
+TEST_F(ParametersTest, HandWrittenUnquotedRecordsReadTheSameAndComeBackQuoted) {
+  params("kodtem, 12 ,note\r\nveltis,\" 005\",\r\n");
+  EXPECT_EQ(get("kodtem"), "12");
+  setParam(site, "veltis", " 006");
+  EXPECT_EQ(paramFile(), record({"kodtem", "12", "note"}) + record({"veltis", " 006", ""}));
+}
+
+TEST_F(ParametersTest, EmptyFileFindsNothingAndStaysEmpty) {
+  params("");
+  EXPECT_EQ(get("kodtem"), "untouched");
+  setParam(site, "kodtem", "1");
+  EXPECT_EQ(paramFile(), "");
+}
+
+TEST_F(ParametersTest, Failures) {
+  params(record({"a", "1", ""}) + "\"b\",\"2\"\r\n");
+  try {
+    get("b");
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
+  }
+  std::filesystem::remove(inst.dat() / "parambas.dat");
+  try {
+    setParam(site, "a", "2");
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
+    EXPECT_EQ(e.path(), site.folders.datDir + "parambas.dat");
+  }
+}
+
+TEST_F(ParametersTest, AStopBetweenWritingAndReplacingLeavesTheOldFileWhole) {
+  // A stop after parambas.tmp is written, before it replaces parambas.dat, leaves both: the old
+  // records are still in parambas.dat, and the next setParam simply writes parambas.tmp again.
+  std::string old = record({"kodtem", "5", ""});
+  params(old);
+  writeFile(inst.tmp() / "parambas.tmp", record({"kodtem", "6", ""}));
+  EXPECT_EQ(get("kodtem"), "5");
+  setParam(site, "kodtem", "7");
+  EXPECT_EQ(paramFile(), record({"kodtem", "7", ""}));
+}
+
+TEST_F(ParametersTest, AFullDiskWhileWritingLeavesTheOldFileWhole) {
+  // parambas.tmp cannot be written (its folder is missing): the error names it, parambas.dat stays.
+  std::string old = record({"kodtem", "5", ""});
+  params(old);
+  std::filesystem::remove_all(inst.tmp());
+  try {
+    setParam(site, "kodtem", "6");
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::PathNotFound);
+    EXPECT_EQ(e.path(), site.folders.tmpDir + "parambas.tmp");
+  }
+  EXPECT_EQ(paramFile(), old);
+}
+
+}  // namespace
+}  // namespace suite
