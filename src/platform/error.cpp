@@ -22,15 +22,25 @@ std::string_view errorName(ErrorCode code) {
 }
 
 namespace {
-std::string describe(ErrorCode code, const std::string& path) {
+std::string describe(ErrorCode code, const std::string& path, const std::string& detail) {
   std::string text(errorName(code));
-  if (!path.empty()) text += ": " + path;
+  if (!path.empty()) text += ": " + displayPath(path);
+  if (!detail.empty()) text += " (" + detail + ")";
   return text;
 }
 }  // namespace
 
-Error::Error(ErrorCode code, std::string path)
-    : std::runtime_error(describe(code, path)), code_(code), path_(std::move(path)) {}
+Error::Error(ErrorCode code, std::string path, std::string detail)
+    : std::runtime_error(describe(code, path, detail)), code_(code), path_(std::move(path)), detail_(std::move(detail)) {}
+
+std::string displayPath(std::string_view dosPath) {
+  bool hasDrive = dosPath.size() >= 2 && dosPath[1] == ':';
+  std::string shown(dosPath);
+  if (!hasDrive)
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+  return shown;
+}
 
 void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing) {
   ErrorCode code = ErrorCode::DeviceIoError;

@@ -32,16 +32,23 @@ std::string_view errorName(ErrorCode code);
 class Error : public std::runtime_error {
  public:
   // `path` is the DOS path text that the program used; it may be empty (for example for "Overflow").
-  Error(ErrorCode code, std::string path);
+  // `detail`, when given, says more than the error's name ("the parameter diefth is empty").
+  Error(ErrorCode code, std::string path, std::string detail = {});
 
   ErrorCode code() const { return code_; }
   const std::string& path() const { return path_; }
+  const std::string& detail() const { return detail_; }
   int exitStatus() const { return static_cast<int>(code_); }
 
  private:
   ErrorCode code_;
   std::string path_;
+  std::string detail_;
 };
+
+// A DOS path as messages show it: as written when it has a drive letter (C:\ABC\_dat\parambas.dat),
+// with "/" throughout when it is a host path (/srv/shop/_dat/parambas.dat).
+std::string displayPath(std::string_view dosPath);
 
 // Turns a host errno from an operation on `dosPath` into the error the program reports.
 // ENOENT on the file itself is "File not found"; a missing folder on the way is "Path not found".
