@@ -1,1 +1,81 @@
-// The import cycle.
+#include "import/import_cycle.h"
+
+#include "common/command_line.h"
+#include "common/parameters.h"
+#include "import/context.h"
+#include "import/fades.h"
+#include "import/messages.h"
+#include "import/registration.h"
+#include "import/stages/bar_codes.h"
+#include "import/stages/bar_grouping.h"
+#include "import/stages/character_conversion.h"
+#include "import/stages/cut_codes.h"
+#include "import/stages/cut_grouping.h"
+#include "import/stages/field_normalisation.h"
+#include "import/stages/optimization_code.h"
+#include "import/transfer/drawings.h"
+#include "import/transfer/stick_import.h"
+
+namespace kestul {
+
+namespace {
+
+constexpr int kTextColour = 9;
+
+// One optimization from the stick to the archive. Once the conversion has begun, every step up to
+// the deletion of the stick file runs.
+void processOptimization(const Context& context) {
+  dos::Screen& screen = context.system.screen;
+  const suite::Installation& site = context.site;
+  struct Stage {
+    const std::string& text;
+    void (*run)(const suite::Installation&);
+  };
+  const Stage stages[] = {
+      {message::kConverting, convertOptimizationFile}, {message::kNormalising, normaliseFields},
+      {message::kGroupingBars, groupBars},             {message::kGroupingCuts, groupCuts},
+      {message::kCodingCuts, codeCuts},                {message::kCodingBars, codeBars},
+      {message::kCodingOptimization, codeOptimization},
+  };
+  for (const Stage& stage : stages) {
+    showMessage(screen, stage.text);
+    stage.run(site);
+  }
+  registerOptimization(context);
+
+  showMessage(screen, message::kDeletingStickFile);
+  std::string stickName;
+  std::string stickDir;
+  suite::getParam(site, "arxnam", stickName);
+  suite::getParam(site, "diefth", stickDir);
+  site.files.remove(stickDir + stickName);
+}
+
+}  // namespace
+
+void runImport(dos::System& system) {
+  system.screen.setGraphicsMode();
+  Context context{system, {system.files, suite::loadFolders(system.files)}};
+  system.clock.pause(1.0);
+  fadeIn(system);
+  system.screen.setForeground(kTextColour);
+
+  for (;;) {
+    showMessage(system.screen, message::kChecking);
+    if (importFromStick(context) == 0) {
+      showMessage(system.screen, message::kNothingFound);
+      break;
+    }
+    processOptimization(context);
+    showMessage(system.screen, message::kStartingOver);
+  }
+
+  transferDrawings(context);
+  showMessage(system.screen, message::kStartingApplication);
+  fadeOut(system);
+  const std::string application = context.folders().installDir + "vardo.exe";
+  system.screen.restore();
+  system.processes.replaceWith(system.files.hostPath(application), application);
+}
+
+}  // namespace kestul

@@ -1,1 +1,71 @@
-// The upgrade run.
+#include "upgrade/upgrade_run.h"
+
+#include "common/command_line.h"
+#include "common/fade.h"
+#include "common/message.h"
+#include "common/parameters.h"
+#include "common/text_record.h"
+
+namespace sorpa {
+
+namespace {
+
+const std::string kStart = suite::cp737(" Αρχή αναβάθμισης");
+const std::string kEnd = suite::cp737(" Τέλος αναβάθμισης");
+
+// The upgrade's own colours: red v, green and blue the integer part of 0.6 x v.
+dos::Rgb6 upgradeColour(int level) {
+  uint8_t greenBlue = static_cast<uint8_t>(level * 3 / 5);
+  return {static_cast<uint8_t>(level), greenBlue, greenBlue};
+}
+
+// The upgrade puts the empty line before its messages.
+void showMessage(dos::Screen& screen, const std::string& text) {
+  screen.printLine("");
+  screen.printLine(text);
+}
+
+std::string withoutTrailingSeparator(const std::string& folder) {
+  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+}  // namespace
+
+void replaceProgramFiles(dos::System& system, const suite::Folders& folders, const std::string& programName) {
+  const std::string program = folders.tmpDir + programName + ".exe";
+  const std::string companion = folders.tmpDir + programName + ".obj";
+  const std::string destination = withoutTrailingSeparator(folders.installDir);
+  suite::runCommand(system.shell, suite::copyCommand(program, destination));
+  suite::runCommand(system.shell, suite::copyCommand(companion, destination));
+  suite::runCommand(system.shell, suite::deleteCommand(program));
+  suite::runCommand(system.shell, suite::deleteCommand(companion));
+}
+
+void finishUpgrade(dos::System& system, const suite::Installation& site) {
+  std::string version;
+  {
+    suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + "sorpathm.tmp");
+    version = versionFile.readField();
+  }
+  suite::setParam(site, "ekdosi", version);
+  std::string stickDir;
+  suite::getParam(site, "diefth", stickDir);
+  if (!stickDir.empty()) suite::runCommand(system.shell, suite::deleteCommand(stickDir + "???.zip"));
+  showMessage(system.screen, kEnd);
+  suite::fade(system.screen, system.clock, suite::FadeDirection::Out, upgradeColour);
+  suite::runCommand(system.shell, suite::deleteCommand("sorpa*.*"));
+  const std::string next = site.folders.installDir + "galdrimo.exe";
+  system.screen.restore();
+  system.processes.replaceWith(system.files.hostPath(next), next);
+}
+
+void runUpgrade(dos::System& system) {
+  system.screen.setGraphicsMode();
+  suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
+  showMessage(system.screen, kStart);
+  suite::Installation site{system.files, suite::loadFolders(system.files)};
+  replaceProgramFiles(system, site.folders, "Kestul");
+  finishUpgrade(system, site);
+}
+
+}  // namespace sorpa

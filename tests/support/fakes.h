@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/command_interpreter.h"
+#include "platform/error.h"
+#include "platform/files.h"
 #include "platform/codepage737.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -67,6 +70,63 @@ class RecordingProcesses final : public dos::Processes {
     std::string program;
   };
   std::vector<std::string> ran;
+};
+
+// Records the command lines it was given, as DOS would show them; carries out none.
+class RecordingShell final : public dos::CommandInterpreter {
+ public:
+  void run(const dos::Command& command) override { lines.push_back(command.text()); }
+  std::vector<std::string> lines;
+};
+
+// Forwards to a real file system, but every write to a file whose DOS path ends with `pathEnd`
+// fails as on a full disk once `bytesLeft` bytes have gone to such files.
+class DiskFullFileSystem final : public dos::FileSystem {
+ public:
+  DiskFullFileSystem(dos::FileSystem& inner, std::string pathEnd, uint64_t bytesLeft)
+      : inner_(inner), pathEnd_(std::move(pathEnd)), bytesLeft_(bytesLeft) {}
+
+  std::unique_ptr<dos::InputFile> openInput(std::string_view path) override { return inner_.openInput(path); }
+  std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
+    auto file = inner_.openOutput(path, mode);
+    if (path.size() < pathEnd_.size() || path.substr(path.size() - pathEnd_.size()) != pathEnd_) return file;
+    return std::make_unique<Limited>(std::move(file), bytesLeft_);
+  }
+  void remove(std::string_view path) override { inner_.remove(path); }
+  void rename(std::string_view from, std::string_view to) override { inner_.rename(from, to); }
+  void replace(std::string_view from, std::string_view to) override { inner_.replace(from, to); }
+  bool exists(std::string_view path) override { return inner_.exists(path); }
+  bool isFolder(std::string_view path) override { return inner_.isFolder(path); }
+  std::vector<dos::DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
+  std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
+
+ private:
+  class Limited final : public dos::OutputFile {
+   public:
+    Limited(std::unique_ptr<dos::OutputFile> inner, uint64_t& left) : inner_(std::move(inner)), left_(left) {}
+    void write(std::string_view bytes) override {
+      if (bytes.size() > left_) {
+        inner_->write(bytes.substr(0, left_));  // a partial write, as a filling disk leaves it
+        left_ = 0;
+        throw dos::Error(dos::ErrorCode::DiskFull, inner_->path());
+      }
+      left_ -= bytes.size();
+      inner_->write(bytes);
+    }
+    void sync() override { inner_->sync(); }
+    uint64_t length() override { return inner_->length(); }
+    void truncate(uint64_t length) override { inner_->truncate(length); }
+    void close() override { inner_->close(); }
+    const std::string& path() const override { return inner_->path(); }
+
+   private:
+    std::unique_ptr<dos::OutputFile> inner_;
+    uint64_t& left_;
+  };
+
+  dos::FileSystem& inner_;
+  std::string pathEnd_;
+  uint64_t bytesLeft_;
 };
 
 }  // namespace testing_support

@@ -8,8 +8,9 @@ namespace dos {
 
 // Builds the host file services, screen (chosen by DOS_SCREEN), clock, program starter and command
 // interpreter, and runs `body` with them. A dos::Error ends the program: the screen is given back to
-// the host, one line on standard error names the error and the file ("File not found: C:\ABC\_dat\
-// parambas.dat"), and the error's number is the exit status. Nothing is cleaned up.
+// the host, one line on standard error names the error and the file
+// ("File not found: C:\ABC\_dat\parambas.dat"), and the error's number is the exit status. Nothing is
+// cleaned up.
 int runProgram(void (*body)(System& system));
 
 }  // namespace dos

@@ -1,4 +1,4 @@
-#include "platform/program_main.h"
+#include "platform/run_program.h"
 
 #include <cstdio>
 

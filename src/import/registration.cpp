@@ -1,0 +1,125 @@
+#include "import/registration.h"
+
+#include <array>
+#include <string>
+#include <unordered_set>
+
+#include "common/command_line.h"
+#include "common/cut_record.h"
+#include "common/text_record.h"
+#include "import/fades.h"
+#include "import/messages.h"
+#include "platform/error.h"
+
+namespace kestul {
+
+namespace {
+
+// The registration key: fields 1, 2, 3, 26 and 11, in this order.
+constexpr std::array<int, 5> kKeyFields = {suite::field::kJob, suite::field::kJobReference, suite::field::kJobNumber,
+                                           suite::field::kPiece, suite::field::kProfile};
+
+using Key = std::array<std::string, kKeyFields.size()>;
+
+Key keyOf(const suite::CutRecord& record) {
+  Key key;
+  for (size_t i = 0; i < kKeyFields.size(); ++i) key[i] = record[kKeyFields[i]];
+  return key;
+}
+
+// One text for the five fields; field reading drops NUL bytes, so no field holds the separator.
+std::string joined(const Key& key) {
+  std::string text;
+  for (const std::string& part : key) {
+    text += part;
+    text += '\0';
+  }
+  return text;
+}
+
+// Writes the key list and returns the distinct keys in it.
+std::unordered_set<std::string> writeKeyList(const Context& context) {
+  const std::string cuts = context.folders().tmpDir + "simia05.tmp";
+  suite::CutRecord record;
+  Key current;
+  {
+    suite::TextReader in = suite::TextReader::open(context.files(), cuts);
+    suite::readCutRecord(in, record);
+    current = keyOf(record);
+  }
+  std::unordered_set<std::string> keys{joined(current)};
+  suite::TextReader in = suite::TextReader::open(context.files(), cuts);
+  suite::TextWriter list =
+      suite::TextWriter::open(context.files(), context.folders().tmpDir + "simia06.tmp", dos::OpenMode::Output);
+  list.writeRecord(current);
+  while (!in.atEnd()) {
+    suite::readCutRecord(in, record);
+    Key key = keyOf(record);
+    if (key != current) {
+      list.writeRecord(key);
+      keys.insert(joined(key));
+      current = std::move(key);
+    }
+  }
+  list.close();
+  return keys;
+}
+
+}  // namespace
+
+int checkAlreadyRegistered(const Context& context) {
+  const std::string archive = context.folders().datDir + "alakopa.dat";
+  if (!context.files().exists(archive)) return 0;
+  std::unordered_set<std::string> unfound = writeKeyList(context);
+
+  int registered = 0;
+  suite::TextReader in = suite::TextReader::open(context.files(), archive);
+  suite::CutRecord record;
+  while (!unfound.empty() && !in.atEnd()) {
+    suite::readCutRecord(in, record);
+    if (unfound.erase(joined(keyOf(record))) > 0) registered = 1;
+  }
+  return registered;
+}
+
+namespace {
+
+void appendToArchive(const Context& context) {
+  suite::TextReader in = suite::TextReader::open(context.files(), context.folders().tmpDir + "simia07.tmp");
+  suite::TextWriter archive =
+      suite::TextWriter::open(context.files(), context.folders().datDir + "alakopa.dat", dos::OpenMode::Append);
+  const uint64_t before = archive.length();
+  try {
+    while (!in.atEnd()) archive.writeRecord({in.readField()});
+    archive.sync();
+    archive.close();
+  } catch (const dos::Error&) {
+    try {
+      archive.truncate(before);
+      archive.close();
+    } catch (const dos::Error&) {
+      // The first error is the one to report; the archive's own failure would hide it.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+void registerOptimization(const Context& context) {
+  dos::Screen& screen = context.system.screen;
+  showMessage(screen, message::kCheckingRegistered);
+  if (checkAlreadyRegistered(context) == 1) {
+    showMessage(screen, message::kPartRegistered);
+    showMessage(screen, message::kRegistrationStops);
+    return;
+  }
+  showMessage(screen, message::kMatching);
+  suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + "plimso.exe"));
+  fadeIn(context.system);
+  screen.locate(28, 1);
+  showMessage(screen, message::kAppending);
+  appendToArchive(context);
+}
+
+}  // namespace kestul

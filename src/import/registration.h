@@ -1,0 +1,26 @@
+// Registering a processed optimization into the cut archive datDir + "alakopa.dat".
+#pragma once
+
+#include "import/context.h"
+
+namespace kestul {
+
+// Checks whether any part of the optimization is in the archive already. Writes the key list to
+// tmpDir + "simia06.tmp" (fields 1, 2, 3, 26 and 11 of each run of records of simia05.tmp with the
+// same key) and returns 1 when some key equals that of an archive record, else 0; 0 at once when
+// there is no archive yet.
+//
+// The archive is read once, every record tested against all keys of the list, and the reading ends
+// as soon as every key has been found. Reaching the end of the data inside a record while some key is
+// still unfound is "Input past end of file", as reading the archive once per key would meet it.
+int checkAlreadyRegistered(const Context& context);
+
+// The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the
+// cursor to row 28, and the append of simia07.tmp's fields to the archive, one field to a line.
+//
+// The append is all or nothing: on any failure the archive is cut back to its length before the
+// append and the error goes on to main. The archive is flushed to disk before this returns, so that
+// deleting the stick file afterwards can never lose the optimization.
+void registerOptimization(const Context& context);
+
+}  // namespace kestul

@@ -1,0 +1,182 @@
+#include "import/registration.h"
+
+#include <gtest/gtest.h>
+
+#include "common/cut_record.h"
+#include "platform/error.h"
+#include "support/fakes.h"
+#include "support/test_support.h"
+
+namespace kestul {
+namespace {
+
+using namespace testing_support;
+
+// A key of five texts: fields 1, 2, 3, 26 and 11.
+struct Key {
+  std::string f1, f2, f3, f26, f11;
+};
+
+std::string cutRecords(const std::vector<Key>& keys, bool oneFieldPerLine = false) {
+  std::string bytes;
+  for (size_t n = 0; n < keys.size(); ++n) {
+    std::vector<std::string> fields(33);
+    for (int i = 0; i < 33; ++i) fields[static_cast<size_t>(i)] = "v" + std::to_string(n) + "." + std::to_string(i + 1);
+    fields[0] = keys[n].f1;
+    fields[1] = keys[n].f2;
+    fields[2] = keys[n].f3;
+    fields[25] = keys[n].f26;
+    fields[10] = keys[n].f11;
+    if (oneFieldPerLine) {
+      for (const std::string& f : fields) bytes += record({f});
+    } else {
+      size_t at = 0;
+      for (int width : suite::kCutRecordLineWidths) {
+        bytes += record(std::vector<std::string>(fields.begin() + static_cast<long>(at),
+                                                 fields.begin() + static_cast<long>(at) + width));
+        at += static_cast<size_t>(width);
+      }
+    }
+  }
+  return bytes;
+}
+
+class RegistrationTest : public ::testing::Test {
+ protected:
+  RegistrationTest() : system{*files, screen, clock, shell, processes}, context{system, {*files, folders()}} {}
+  suite::Folders folders() {
+    suite::Folders f;
+    f.installDir = inst.installText();
+    f.datDir = f.installDir + "_dat/";
+    f.tmpDir = f.installDir + "_tmp/";
+    return f;
+  }
+  void cuts(const std::vector<Key>& keys) { writeFile(inst.tmp() / "simia05.tmp", cutRecords(keys)); }
+  void archive(const std::string& bytes) { writeFile(inst.dat() / "alakopa.dat", bytes); }
+
+  TempInstallation inst;
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  RecordingScreen screen;
+  TickingClock clock;
+  RecordingShell shell;
+  RecordingProcesses processes;
+  dos::System system;
+  Context context;
+};
+
+const Key K1{"JOB", "REF", "   123", "POS 1", "P100"};
+const Key K2{"JOB", "REF", "   123", "POS 2", "P100"};
+
+TEST_F(RegistrationTest, KeyListMergesOnlyConsecutiveRuns) {
+  cuts({K1, K1, K2, K1});
+  archive("");
+  EXPECT_EQ(checkAlreadyRegistered(context), 0);
+  EXPECT_EQ(readFile(inst.tmp() / "simia06.tmp"),
+            record({K1.f1, K1.f2, K1.f3, K1.f26, K1.f11}) + record({K2.f1, K2.f2, K2.f3, K2.f26, K2.f11}) +
+                record({K1.f1, K1.f2, K1.f3, K1.f26, K1.f11}));
+}
+
+TEST_F(RegistrationTest, DuplicateCheckTable) {
+  Key lower = K1;
+  lower.f11 = "p100";
+  Key blank = K1;
+  blank.f3 = "  123";
+  struct Case {
+    const char* name;
+    std::vector<Key> optimization;
+    std::vector<Key> archived;
+    int flag;
+  } cases[] = {
+      {"same key", {K1}, {K2, K1}, 1},
+      {"one key of several", {K2, K1}, {K1}, 1},
+      {"letter case differs", {K1}, {lower}, 0},
+      {"a blank differs", {K1}, {blank}, 0},
+      {"nothing in common", {K2}, {K1, K1}, 0},
+  };
+  for (const Case& c : cases) {
+    cuts(c.optimization);
+    archive(cutRecords(c.archived, true));
+    EXPECT_EQ(checkAlreadyRegistered(context), c.flag) << c.name;
+  }
+}
+
+TEST_F(RegistrationTest, NoArchiveYetIsNotRegistered) {
+  cuts({K1});
+  EXPECT_EQ(checkAlreadyRegistered(context), 0);
+}
+
+TEST_F(RegistrationTest, DamagedArchiveFailsOnlyWhenAKeyIsStillUnfound) {
+  std::string damaged = cutRecords({K1}, true) + record({"stray"});
+  cuts({K1});
+  archive(damaged);
+  EXPECT_EQ(checkAlreadyRegistered(context), 1);  // every key found before the broken end
+  cuts({K1, K2});
+  try {
+    checkAlreadyRegistered(context);
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(e.path(), context.folders().datDir + "alakopa.dat");
+  }
+}
+
+TEST_F(RegistrationTest, EmptyCutFileWithAnArchiveIsInputPastEnd) {
+  cuts({});
+  archive("");
+  EXPECT_THROW(checkAlreadyRegistered(context), dos::Error);
+}
+
+TEST_F(RegistrationTest, AppendWritesEveryFieldOnALineOfItsOwn) {
+  cuts({K1});
+  writeFile(inst.tmp() / "simia07.tmp", record({"1", "2", "3", "4", "5", "6", "7"}) + record({"a,b", "", " c ", "d", "e", "f", "g"}));
+  registerOptimization(context);
+  std::string expected;
+  for (const char* f : {"1", "2", "3", "4", "5", "6", "7", "a,b", "", " c ", "d", "e", "f", "g"}) expected += record({f});
+  EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), expected);
+  EXPECT_EQ(shell.lines, std::vector<std::string>{context.folders().installDir + "plimso.exe"});
+  EXPECT_EQ(screen.lines, (std::vector<std::string>{" Ελέχω αν η βελτιστοποίηση αυτή έχει ξανακαταχωρηθεί.", "",
+                                                     " Ταιριάζω τις κοπές ίσιο με ίσιο", "",
+                                                     " Προσθέτω το νέο αρχείο κοπών στο ήδη υπάρχων", ""}));
+  // After the matching program: a fade-in to (0, 63, 31), then the cursor to row 28.
+  ASSERT_EQ(screen.paletteWrites.size(), 32u);
+  EXPECT_EQ(screen.paletteWrites.front(), (dos::Rgb6{0, 1, 0}));
+  EXPECT_EQ(screen.paletteWrites.back(), (dos::Rgb6{0, 63, 31}));
+  EXPECT_NE(std::find(screen.events.begin(), screen.events.end(), "locate 28,1"), screen.events.end());
+}
+
+TEST_F(RegistrationTest, DuplicateIsReportedAndNothingIsAppended) {
+  cuts({K1});
+  std::string before = cutRecords({K1}, true);
+  archive(before);
+  writeFile(inst.tmp() / "simia07.tmp", cutRecords({K1}));
+  registerOptimization(context);
+  EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), before);
+  EXPECT_TRUE(shell.lines.empty());
+  EXPECT_EQ(screen.lines, (std::vector<std::string>{" Ελέχω αν η βελτιστοποίηση αυτή έχει ξανακαταχωρηθεί.", "",
+                                                     " Μέρος της βετιστοποίησης αυτής έχει καταχωρηθεί ήδη.", "",
+                                                     " Η διαδικασία καταχώρησης σταματάει εδώ.", ""}));
+}
+
+TEST_F(RegistrationTest, FullDiskDuringTheAppendLeavesTheArchiveAsItWas) {
+  std::string before = cutRecords({K2}, true);
+  archive(before + "\x1A");
+  cuts({K1});
+  // Many records, so that the writer has to write out several times before the disk fills.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += cutRecords({K1});
+  writeFile(inst.tmp() / "simia07.tmp", many);
+  DiskFullFileSystem full(*files, "alakopa.dat", 100000);
+  Context failing{system, {full, folders()}};
+  try {
+    registerOptimization(failing);
+    FAIL();
+  } catch (const dos::Error& e) {
+    EXPECT_EQ(e.code(), dos::ErrorCode::DiskFull);
+    EXPECT_EQ(e.path(), context.folders().datDir + "alakopa.dat");
+  }
+  // Cut back to the length before the append (the end mark, which nothing reads, was overwritten).
+  EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), before);
+}
+
+}  // namespace
+}  // namespace kestul

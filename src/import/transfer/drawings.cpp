@@ -1,0 +1,55 @@
+#include "import/transfer/drawings.h"
+
+#include "common/command_line.h"
+#include "common/parameters.h"
+#include "import/messages.h"
+#include "import/transfer/listing.h"
+
+namespace kestul {
+
+namespace {
+
+// The pictview.exe command for a kind of drawing: <stick>*.bmp -w --o <tmpDir>
+dos::Command conversionCommand(const Context& context, const std::string& stickDir, const std::string& pattern) {
+  return suite::programCommand(context.folders().installDir + "pictview.exe",
+                               {stickDir + pattern, "-w", "--o", context.folders().tmpDir});
+}
+
+// A folder without its trailing backslash, as the copy command wants its destination.
+std::string withoutTrailingSeparator(const std::string& folder) {
+  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+}  // namespace
+
+void transferDrawings(const Context& context) {
+  dos::CommandInterpreter& shell = context.system.shell;
+  dos::Screen& screen = context.system.screen;
+  const suite::Folders& folders = context.folders();
+
+  std::string stickDir = stickFolder(context);
+  const bool bmpFound = findListedFile(context, stickDir, "*.bmp", "BMP").has_value();
+  stickDir = stickFolder(context);
+  const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
+  if (!bmpFound && !pngFound) return;
+
+  showMessage(screen, message::kDeletingOldDrawings);
+  suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
+  suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
+
+  showMessage(screen, message::kConvertingDrawings);
+  std::string prokop;
+  suite::getParam(context.site, "prokop", prokop);
+  if (prokop == "1") suite::runCommand(shell, conversionCommand(context, stickDir, "*.bmp"));
+  if (prokop == "3") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
+  if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
+
+  showMessage(screen, message::kUpdatingDrawings);
+  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
+
+  showMessage(screen, message::kDeletingStickDrawings);
+  suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
+  suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
+}
+
+}  // namespace kestul

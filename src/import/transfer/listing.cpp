@@ -1,0 +1,32 @@
+#include "import/transfer/listing.h"
+
+#include "common/command_line.h"
+#include "common/parameters.h"
+#include "common/text_helpers.h"
+#include "common/text_record.h"
+#include "platform/error.h"
+
+namespace kestul {
+
+std::optional<std::string> findListedFile(const Context& context, const std::string& folder,
+                                          const std::string& pattern, const std::string& extension) {
+  const std::string listFile = context.folders().datDir + "lista.dat";
+  suite::runCommand(context.system.shell, suite::listingCommand(folder + pattern, listFile));
+  suite::TextReader listing = suite::TextReader::open(context.files(), listFile);
+  while (!listing.atEnd()) {
+    std::string line = listing.readLine();
+    if (suite::midPart(line, 10, 3) == extension) return line;
+  }
+  return std::nullopt;
+}
+
+std::string stickFolder(const Context& context) {
+  std::string folder;
+  suite::getParam(context.site, "diefth", folder);
+  if (folder.empty())
+    throw dos::Error(dos::ErrorCode::PathNotFound, context.folders().datDir + "parambas.dat",
+                     "the stick folder, parameter \"diefth\", is empty or missing");
+  return folder;
+}
+
+}  // namespace kestul

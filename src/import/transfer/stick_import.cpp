@@ -1,0 +1,48 @@
+#include "import/transfer/stick_import.h"
+
+#include "common/command_line.h"
+#include "common/parameters.h"
+#include "common/text_helpers.h"
+#include "common/text_record.h"
+#include "import/transfer/listing.h"
+
+namespace kestul {
+
+namespace {
+
+// History names "01.vel" to "10.vel".
+std::string historyName(int number) { return (number < 10 ? "0" : "") + std::to_string(number) + ".vel"; }
+
+void moveHistoryOn(const Context& context, const std::string& latest) {
+  const std::string& velDir = context.folders().velDir;
+  dos::CommandInterpreter& shell = context.system.shell;
+  suite::runCommand(shell, suite::deleteCommand(velDir + historyName(1)));
+  for (int number = 2; number <= 10; ++number)
+    suite::runCommand(shell, suite::renameCommand(velDir + historyName(number), historyName(number - 1)));
+  suite::runCommand(shell, suite::copyCommand(latest, velDir + historyName(10)));
+}
+
+}  // namespace
+
+int importFromStick(const Context& context) {
+  const std::string stickDir = stickFolder(context);
+  std::optional<std::string> line = findListedFile(context, stickDir, "*.txt", "TXT");
+  if (!line) return 0;
+
+  // Remove the old copy so that the deletion can never meet a missing file: append creates it.
+  const std::string copyIn = context.folders().tmpDir + "simia00.tmp";
+  {
+    suite::TextWriter old = suite::TextWriter::open(context.files(), copyIn, dos::OpenMode::Append);
+    old.writeRecord({" "});
+    old.close();
+  }
+  context.files().remove(copyIn);
+
+  const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*line, 8)));
+  suite::runCommand(context.system.shell, suite::copyCommand(stickDir + name + ".txt", copyIn));
+  suite::setParam(context.site, "arxnam", name + ".txt");
+  moveHistoryOn(context, copyIn);
+  return 1;
+}
+
+}  // namespace kestul

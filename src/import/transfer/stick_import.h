@@ -1,0 +1,15 @@
+// Taking the next optimization export file from the stick.
+#pragma once
+
+#include "import/context.h"
+
+namespace kestul {
+
+// Lists the stick's .txt files; the first in the listing's order is copied to tmpDir + "simia00.tmp",
+// its name (trimmed, + ".txt") stored under "arxnam", and the history "01.vel" to "10.vel" in velDir
+// moved on by one with the new file as "10.vel". Returns 1 when a file was listed, 0 when none was
+// (then nothing but lista.dat changes). The commands' outcomes are not examined: a failed copy shows
+// only when the next stage cannot open simia00.tmp.
+int importFromStick(const Context& context);
+
+}  // namespace kestul

@@ -1,0 +1,25 @@
+// The upgrade program's body: installs a new release of the import program from tmpDir, records its
+// version under "ekdosi", clears the stick's short-named archives and the working folder's "sorpa"
+// files, and starts the suite's program galdrimo.exe in its place.
+#pragma once
+
+#include <string>
+
+#include "common/folders.h"
+#include "platform/system.h"
+
+namespace sorpa {
+
+// Copies tmpDir + programName + ".exe" and ".obj" into installDir (given without its trailing
+// backslash), then deletes both from tmpDir. The commands' outcomes are not examined.
+void replaceProgramFiles(dos::System& system, const suite::Folders& folders, const std::string& programName);
+
+// Records the version (the first field of tmpDir + "sorpathm.tmp"), deletes the stick's "???.zip"
+// archives (skipped when "diefth" is empty or missing: the command would address the working
+// folder), shows the closing message, fades out, deletes "sorpa*.*" in the working folder and starts
+// installDir + "galdrimo.exe" in place of the program.
+[[noreturn]] void finishUpgrade(dos::System& system, const suite::Installation& site);
+
+[[noreturn]] void runUpgrade(dos::System& system);
+
+}  // namespace sorpa

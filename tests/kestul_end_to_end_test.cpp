@@ -1,0 +1,222 @@
+// The built import program run on a temporary installation, as an operator would run it: the files
+// it leaves are compared byte for byte, and the messages in their order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+// An export line of 296 bytes, built column by column (columns counted from 1).
+class ExportLine {
+ public:
+  ExportLine() : bytes_(296, ' ') {}
+  ExportLine& at(size_t column, const std::string& text) {
+    bytes_.replace(column - 1, text.size(), text);
+    return *this;
+  }
+  std::string str() const { return bytes_ + "\r\n"; }
+
+ private:
+  std::string bytes_;
+};
+
+// ΚΟΥΖΙΝΑ and ΚΑΣΑ in Windows-1253, as the export writes them.
+const std::string kKitchen1253 = "\xCA\xCF\xD5\xC6\xC9\xCD\xC1";
+const std::string kFrame1253 = "\xCA\xC1\xD3\xC1";
+// The same in code page 737, as the archive stores them.
+const std::string kKitchen737 = "\x89\x8E\x93\x85\x88\x8C\x80";
+const std::string kFrame737 = "\x89\x80\x91\x80";
+const std::string kHorizontal737 = "\x8E\x90\x88\x85\x8E\x8C\x92\x88\x8E";
+
+ExportLine sampleLine() {
+  ExportLine line;
+  line.at(1, kKitchen1253).at(21, "REF-1").at(41, "   123").at(47, "XXXXXX").at(53, "20261224").at(61, "     1")
+      .at(67, "A1").at(73, "NOTE").at(111, "   1").at(115, "P100").at(130, kFrame1253).at(147, "C9")
+      .at(153, "WHITE").at(179, "HORIZONTAL").at(189, "004500").at(195, "065050").at(201, " 45")
+      .at(204, "000005").at(210, "0045").at(214, "  90").at(219, "060000").at(231, "POS 7").at(261, "X12")
+      .at(273, "STOCK-A").at(293, "   2");
+  return line;
+}
+
+// The archive record of sampleLine(): 33 fields, one to a line.
+std::string sampleArchiveRecord(const std::string& cutCode, const std::string& optimizationCode) {
+  std::vector<std::string> fields = {
+      kKitchen737, "REF-1", "   123", "20261224", "     1", "A1", "NOTE",
+      "   2", "1", "   1", "P100", kFrame737, "C9", "WHITE",
+      kHorizontal737, " 45.00", "650.50", " 45", "   .05", "45", "90",
+      "", "600.00", "", "", "POS 7", "X12", "STOCK-A",
+      "   2", " 0", cutCode, "650.50", optimizationCode};
+  std::string bytes;
+  for (const std::string& field : fields) bytes += record({field});
+  return bytes;
+}
+
+class KestulEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeScript(inst.install() / "plimso.exe", "echo plimso >> \"" + (inst.root() / "ran.log").string() + "\"\n");
+    writeScript(inst.install() / "vardo.exe", "echo \"vardo $#\" >> \"" + (inst.root() / "ran.log").string() + "\"\n");
+  }
+  RunResult run(std::map<std::string, std::string> env = {}) {
+    env.emplace("DOS_SCREEN", "plain");
+    env.emplace("DOS_DELAYS", "0");
+    return runProgram(KESTUL_BINARY, {}, inst.work(), env);
+  }
+  std::string ranLog() {
+    return fs::exists(inst.root() / "ran.log") ? readFile(inst.root() / "ran.log") : std::string();
+  }
+  std::string archive() { return readFile(inst.dat() / "alakopa.dat"); }
+
+  TempInstallation inst;
+};
+
+const char* kCheck = " Ελέχω αν υπάρχει βελτιστοποίηση κοπών.\n\n";
+const char* kNothing = " Δε βρέθηκε βελτιστοποίηση κοπών.\n\n";
+const char* kStartApp = " Ξεκινάω την εφαρμογή...\n\n";
+
+TEST_F(KestulEndToEnd, EmptyStickGoesStraightToTheApplication) {
+  RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(kCheck) + kNothing + kStartApp);
+  EXPECT_EQ(ranLog(), "vardo 0\n");
+  EXPECT_FALSE(fs::exists(inst.dat() / "alakopa.dat"));
+  EXPECT_FALSE(fs::exists(inst.tmp() / "simia00.tmp"));
+}
+
+TEST_F(KestulEndToEnd, OneOptimizationBecomesArchiveRecordsByteForByte) {
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+  RunResult result = run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
+  EXPECT_EQ(inst.param("kodtem"), "1");
+  EXPECT_EQ(inst.param("veltis"), " 001");
+  EXPECT_EQ(inst.param("arxnam"), "KITCHEN.txt");
+  EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+  EXPECT_EQ(readFile(inst.vel() / "10.vel"), sampleLine().str());
+  EXPECT_EQ(ranLog(), "plimso\nvardo 0\n");
+
+  const std::string expected = std::string(kCheck) +
+      "        1 file(s) copied\n"
+      "File not found\n" +
+      [] {
+        std::string lines;
+        for (int i = 0; i < 9; ++i) lines += "Duplicate file name or file not found\n";
+        return lines;
+      }() +
+      "        1 file(s) copied\n"
+      " Μετατρέπω τους χαρακτήρες από Windows σε Dos.\n\n"
+      " Τροποποιώ τα πεδία του αρχείου για να είναι αναγνώσιμα.\n\n"
+      " Ομαδοποιώ τις βέργες.\n\n"
+      " Ομαδοποιώ τις κοπές.\n\n"
+      " Βάζω κωδικούς στις κοπές.\n\n"
+      " Βάζω κωδικούς στις βέργες.\n\n"
+      " Βάζω κωδικό στη βελτιστοποίηση & κανω αντίγραφα μηκών.\n\n"
+      " Ελέχω αν η βελτιστοποίηση αυτή έχει ξανακαταχωρηθεί.\n\n"
+      " Ταιριάζω τις κοπές ίσιο με ίσιο\n\n"
+      " Προσθέτω το νέο αρχείο κοπών στο ήδη υπάρχων\n\n"
+      " Σβήνω το αρχείο κοπών από το stick\n\n"
+      " Ξεκινάω από την αρχή...\n\n" +
+      kCheck + kNothing + kStartApp;
+  EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(KestulEndToEnd, ThreeFilesOneRegisteredBefore) {
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+  ASSERT_EQ(run().exitStatus, 0);
+  const std::string first = archive();
+
+  // The same optimization again, and two new ones that differ in the registration key.
+  writeFile(inst.stick() / "KITCHEN.TXT", sampleLine().str());
+  writeFile(inst.stick() / "B.TXT", sampleLine().at(21, "REF-2").str() + sampleLine().at(21, "REF-2").at(231, "POS 8").str());
+  writeFile(inst.stick() / "C.TXT", sampleLine().at(115, "P200").str());
+  writeFile(inst.stick() / "notes.doc", "not an optimization");
+  RunResult result = run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+  // Three cycles; the duplicate is refused but still deleted from the stick.
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = result.out.find(text); at != std::string::npos; at = result.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" Ξεκινάω από την αρχή..."), 3u);
+  EXPECT_EQ(count(" Μέρος της βετιστοποίησης αυτής έχει καταχωρηθεί ήδη."), 1u);
+  EXPECT_EQ(count(" Η διαδικασία καταχώρησης σταματάει εδώ."), 1u);
+  EXPECT_EQ(count(" Προσθέτω το νέο αρχείο κοπών στο ήδη υπάρχων"), 2u);
+  EXPECT_TRUE(fs::exists(inst.stick() / "notes.doc"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "KITCHEN.TXT"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "B.TXT"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "C.TXT"));
+
+  // The archive grew by the three new records; codes used up by the refused one stay used.
+  std::string grown = archive();
+  ASSERT_EQ(grown.compare(0, first.size(), first), 0);
+  size_t lines = static_cast<size_t>(std::count(grown.begin(), grown.end(), '\n'));
+  EXPECT_EQ(lines, 33u * 4);
+  EXPECT_EQ(inst.param("kodtem"), "5");      // 1 + 1 (refused) + 2 + 1
+  EXPECT_EQ(inst.param("veltis"), " 004");   // one code per optimization, refused included
+  EXPECT_EQ(ranLog(), "plimso\nvardo 0\nplimso\nplimso\nvardo 0\n");
+  EXPECT_TRUE(fs::exists(inst.vel() / "08.vel"));
+  EXPECT_TRUE(fs::exists(inst.vel() / "10.vel"));
+  EXPECT_FALSE(fs::exists(inst.vel() / "06.vel"));
+}
+
+TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
+  // path.dat holds C:\ABC\, "diefth" A:\, and the names on the stick are in capitals.
+  fs::path drive = inst.root() / "cdrive";
+  fs::create_directories(drive);
+  fs::rename(inst.install(), drive / "ABC");
+  writeFile(inst.work() / "path.dat", record({"C:\\ABC\\"}));
+  std::vector<std::pair<std::string, std::string>> params = inst.defaultParams();
+  for (auto& [key, value] : params)
+    if (key == "diefth") value = "A:\\";
+  std::string bytes;
+  for (const auto& [key, value] : params) bytes += record({key, value, ""});
+  writeFile(drive / "ABC" / "_dat" / "parambas.dat", bytes);
+  writeFile(inst.stick() / "OPT1.TXT", sampleLine().str());
+  writeScript(drive / "ABC" / "VARDO.EXE", "echo vardo >> \"" + (inst.root() / "ran.log").string() + "\"\n");
+  fs::remove(drive / "ABC" / "vardo.exe");
+
+  RunResult result = run({{"DOS_DRIVE_C", drive.string()}, {"DOS_DRIVE_A", inst.stick().string()}});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(readFile(drive / "ABC" / "_dat" / "alakopa.dat"), sampleArchiveRecord("1", " 001"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "OPT1.TXT"));
+  EXPECT_EQ(ranLog(), "plimso\nvardo\n");
+}
+
+TEST_F(KestulEndToEnd, FatalErrorsNameTheErrorAndTheFile) {
+  struct Case {
+    const char* name;
+    void (*prepare)(TempInstallation&);
+    int status;
+    std::string errStart;
+  } cases[] = {
+      {"missing path.dat", [](TempInstallation& i) { fs::remove(i.work() / "path.dat"); }, 53,
+       "File not found: path.dat"},
+      {"empty path.dat", [](TempInstallation& i) { writeFile(i.work() / "path.dat", ""); }, 62,
+       "Input past end of file: path.dat"},
+      {"missing parambas.dat", [](TempInstallation& i) { fs::remove(i.dat() / "parambas.dat"); }, 53,
+       "File not found: "},
+      {"empty diefth", [](TempInstallation& i) { i.writeParams({{"diefth", ""}, {"arxnam", ""}}); }, 76,
+       "Path not found: "},
+      {"missing vardo.exe", [](TempInstallation& i) { fs::remove(i.install() / "vardo.exe"); }, 53,
+       "File not found: "},
+  };
+  for (const Case& c : cases) {
+    TempInstallation fresh;
+    writeScript(fresh.install() / "vardo.exe", "exit 0\n");
+    c.prepare(fresh);
+    RunResult result =
+        runProgram(KESTUL_BINARY, {}, fresh.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+    EXPECT_EQ(result.exitStatus, c.status) << c.name << ": " << result.err;
+    EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << c.name << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name;
+  }
+}
+
+}  // namespace
