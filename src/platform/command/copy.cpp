@@ -1,0 +1,122 @@
+// copy: one file, or every file matching a pattern, byte for byte into a folder or onto a file name.
+//
+// A file already standing at the destination is replaced without a question. Into a folder, the copy
+// takes the source's host name when that fits 8.3 and its short alias otherwise. A copy that fails
+// half-way (disk full, write-protected) leaves no partial file behind, says why, and the others go
+// on. With a pattern, each copied file is named on the screen; a count closes the output.
+//
+// A pattern copied onto one file name (not a folder) copies each match over the last, so the file
+// ends as a copy of the last match; DOS would join them, which nothing here asks for.
+#include <vector>
+
+#include "platform/command/commands.h"
+#include "platform/dos_path.h"
+#include "platform/short_name.h"
+
+namespace dos::commands {
+
+namespace {
+
+struct Source {
+  std::string path;   // DOS path to open
+  std::string shown;  // the name as the screen shows it
+  std::string nameInFolder;
+};
+
+std::string nameInFolder(const DirEntry& entry) {
+  return fitsShortName(entry.hostName) ? entry.hostName : entry.shortName;
+}
+
+std::string lastComponent(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::vector<Source> patternSources(FileSystem& files, const std::string& folder, std::string_view pattern) {
+  std::vector<Source> sources;
+  for (const DirEntry& entry : matchingEntries(files, folder, pattern, EntryKinds::FilesOnly))
+    sources.push_back({inFolder(folder, entry.hostName), folder + entry.shortName, nameInFolder(entry)});
+  return sources;
+}
+
+// The one file a path without wildcards names, under the host name it resolves to.
+std::vector<Source> singleSource(FileSystem& files, const std::string& path) {
+  if (!files.exists(path)) return {};
+  FolderAndName parts = splitFolder(path);
+  std::string hostName = lastComponent(files.hostPath(path));
+  std::vector<DirEntry> entries;
+  try {
+    entries = files.list(parts.folder);
+  } catch (const Error&) {
+  }
+  for (const DirEntry& entry : entries)
+    if (entry.hostName == hostName) return {{path, path, nameInFolder(entry)}};
+  return {{path, path, asciiUpper(parts.name)}};
+}
+
+// Copies one file; prints the complaint and returns false when it fails.
+bool copyFile(Context& context, const std::string& from, const std::string& to) {
+  std::unique_ptr<OutputFile> out;
+  try {
+    if (context.files.hostPath(from) == context.files.hostPath(to)) {
+      context.screen.printLine("File cannot be copied onto itself");
+      return false;
+    }
+    std::unique_ptr<InputFile> in = context.files.openInput(from);
+    out = context.files.openOutput(to, OpenMode::Output);
+    std::vector<char> buffer(64 * 1024);
+    while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+    out->close();
+    return true;
+  } catch (const Error& error) {
+    if (out) {
+      // Only a destination this copy opened (and so emptied) is removed; one it could not open is
+      // left as it was.
+      out.reset();
+      try {
+        context.files.remove(to);
+      } catch (const Error&) {
+      }
+    }
+    context.screen.printLine(complaintFor(error));
+    return false;
+  }
+}
+
+}  // namespace
+
+void copy(Context& context, const Words& words) {
+  if (!checkWordCount(context, words, 2, 3)) return;
+  const std::string& source = words[1];
+  const std::string destination = words.size() > 2 ? words[2] : "";
+
+  FolderAndName parts = splitFolder(source);
+  bool showNames = hasWildcard(parts.name);
+  std::vector<Source> sources;
+  if (showNames) {
+    sources = patternSources(context.files, parts.folder, parts.name);
+  } else if (context.files.isFolder(source)) {
+    // A folder as the source stands for all its files.
+    std::string folder = inFolder(source, "");
+    sources = patternSources(context.files, folder, "*.*");
+    showNames = true;
+  } else {
+    sources = singleSource(context.files, source);
+  }
+  if (sources.empty()) {
+    context.screen.printLine("File not found - " + source);
+    context.screen.printLine(countLine(0, " file(s) copied"));
+    return;
+  }
+
+  bool intoFolder = destination.empty() || context.files.isFolder(destination);
+  uint64_t copied = 0;
+  for (const Source& file : sources) {
+    if (showNames) context.screen.printLine(file.shown);
+    std::string target = intoFolder ? inFolder(destination, file.nameInFolder) : destination;
+    if (copyFile(context, file.path, target)) ++copied;
+  }
+  context.screen.printLine(countLine(copied, " file(s) copied"));
+}
+
+}  // namespace dos::commands

@@ -1,0 +1,50 @@
+// del: deletes one file, or every file matching a pattern, without ever asking.
+//
+// Folders are never deleted, and a folder named without a pattern is not emptied either: DOS would
+// take it for "folder\*.*" after asking, and nothing here may ask. No match leaves "File not found";
+// a file that cannot be deleted leaves "Access denied - <name>" and the others are still deleted.
+#include "platform/command/commands.h"
+#include "platform/dos_path.h"
+#include "platform/short_name.h"
+
+namespace dos::commands {
+
+namespace {
+
+void deleteFile(Context& context, const std::string& path, const std::string& shown) {
+  try {
+    context.files.remove(path);
+  } catch (const Error& error) {
+    if (error.code() == ErrorCode::PermissionDenied)
+      context.screen.printLine("Access denied - " + shown);
+    else
+      context.screen.printLine(complaintFor(error));
+  }
+}
+
+}  // namespace
+
+void del(Context& context, const Words& words) {
+  if (!checkWordCount(context, words, 2, 2)) return;
+  const std::string& spec = words[1];
+  FolderAndName parts = splitFolder(spec);
+
+  if (!hasWildcard(parts.name)) {
+    if (parts.name.empty() || !context.files.exists(spec)) {
+      context.screen.printLine("File not found");
+      return;
+    }
+    deleteFile(context, spec, spec);
+    return;
+  }
+
+  std::vector<DirEntry> matches = matchingEntries(context.files, parts.folder, parts.name, EntryKinds::FilesOnly);
+  if (matches.empty()) {
+    context.screen.printLine("File not found");
+    return;
+  }
+  for (const DirEntry& entry : matches)
+    deleteFile(context, inFolder(parts.folder, entry.hostName), parts.folder + entry.shortName);
+}
+
+}  // namespace dos::commands

@@ -1,0 +1,29 @@
+// A program: the first word is its DOS path, the other words are its arguments, word for word.
+//
+// A path that names no existing file leaves "Bad command or file name", as does a file that cannot
+// be started. The interpreter waits for the program's end; its exit status means nothing to anyone.
+#include "platform/command/commands.h"
+
+namespace dos::commands {
+
+void program(Context& context, const Words& words) {
+  constexpr std::string_view kBadCommand = "Bad command or file name";
+  const std::string& path = words.front();
+  std::string hostProgram;
+  try {
+    if (!context.files.exists(path)) {
+      context.screen.printLine(kBadCommand);
+      return;
+    }
+    hostProgram = context.files.hostPath(path);
+  } catch (const Error&) {
+    context.screen.printLine(kBadCommand);
+    return;
+  }
+  // The program writes on the same terminal: what the screen holds back must come first.
+  context.screen.flush();
+  std::vector<std::string> arguments(words.begin() + 1, words.end());
+  if (!context.processes.run(hostProgram, arguments)) context.screen.printLine(kBadCommand);
+}
+
+}  // namespace dos::commands
