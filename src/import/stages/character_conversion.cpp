@@ -1,0 +1,69 @@
+#include "import/stages/character_conversion.h"
+
+#include <array>
+
+#include "common/text_record.h"
+#include "import/stages/stage_files.h"
+
+namespace kestul {
+
+namespace {
+
+// A run of consecutive Windows-1253 bytes and the consecutive code page 737 bytes they become.
+struct Run {
+  unsigned char from;
+  unsigned char to;
+  unsigned char count;
+};
+
+constexpr Run kRuns[] = {
+    {0xC1, 0x80, 17},  // Α to Ρ
+    {0xD3, 0x91, 7},   // Σ to Ω
+    {0xE1, 0x98, 17},  // α to ρ
+    {0xF3, 0xA9, 1},   // σ
+    {0xF2, 0xAA, 1},   // ς
+    {0xF4, 0xAB, 5},   // τ to ψ
+    {0xF9, 0xE0, 1},   // ω
+    {0xDC, 0xE1, 3},   // ά έ ή
+    {0xFA, 0xE4, 1},   // ϊ
+    {0xDF, 0xE5, 1},   // ί
+    {0xFC, 0xE6, 2},   // ό ύ
+    {0xFB, 0xE8, 1},   // ϋ
+    {0xFE, 0xE9, 1},   // ώ
+    {0xA2, 0xEA, 1},   // Ά
+    {0xB8, 0xEB, 3},   // Έ Ή Ί
+    {0xBC, 0xEE, 1},   // Ό
+    {0xBE, 0xEF, 2},   // Ύ Ώ
+    {0xDA, 0x88, 1},   // Ϊ becomes Ι: the suite's screens have no capital with dialytika
+    {0xDB, 0x93, 1},   // Ϋ becomes Υ
+    {0x22, 0x20, 1},   // a double quote would end a field early
+};
+
+constexpr std::array<unsigned char, 256> makeTable() {
+  std::array<unsigned char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[static_cast<size_t>(byte)] = static_cast<unsigned char>(byte);
+  for (const Run& run : kRuns)
+    for (int i = 0; i < run.count; ++i) table[static_cast<size_t>(run.from + i)] = static_cast<unsigned char>(run.to + i);
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kTable = makeTable();
+
+}  // namespace
+
+void convertCharset(std::string& line) {
+  for (char& byte : line) byte = static_cast<char>(kTable[static_cast<unsigned char>(byte)]);
+}
+
+void convertOptimizationFile(const suite::Installation& site) {
+  suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kExportCopy));
+  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kConvertedLines), dos::OpenMode::Output);
+  while (!in.atEnd()) {
+    std::string line = in.readLine();
+    convertCharset(line);
+    out.writeRecord({line});
+  }
+  out.close();
+}
+
+}  // namespace kestul

@@ -1,0 +1,168 @@
+#include "import/stages/field_normalisation.h"
+
+#include <gtest/gtest.h>
+
+#include "import/stages/stage_test_support.h"
+
+namespace kestul {
+namespace {
+
+namespace field = suite::field;
+using stage_test::StageSite;
+
+// A line of `length` blanks with each text put at its first column (counted from 1).
+std::string exportLine(std::initializer_list<std::pair<size_t, std::string_view>> columns, size_t length = 296) {
+  std::string line(length, ' ');
+  for (const auto& [first, text] : columns) {
+    if (line.size() < first - 1 + text.size()) line.resize(first - 1 + text.size(), ' ');
+    line.replace(first - 1, text.size(), text);
+  }
+  return line;
+}
+
+// Runs the stage on these export lines and gives back the records it wrote.
+std::vector<suite::CutRecord> normalise(StageSite& s, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += "\"" + line + "\"\r\n";
+  s.write("simia01.tmp", bytes);
+  normaliseFields(s.site());
+  return s.readRecords("simia02.tmp");
+}
+
+suite::CutRecord normaliseOne(const std::string& line) {
+  StageSite s;
+  std::vector<suite::CutRecord> records = normalise(s, {line});
+  EXPECT_EQ(records.size(), 1u);
+  return records.empty() ? suite::CutRecord() : records[0];
+}
+
+TEST(TwoDecimals, CutsToTwoDecimals) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {" 12.34", "12.34"}, {" 1.5", "1.50"},   {" 1", "1.00"},         {" .45", ".45"},
+      {" .05", ".05"},     {" 0", "0.00"},     {"", "0.00"},           {" 650", "650.00"},
+      {" 1234.56", "1234.56"},                 {" .29", ".29"},        {" .12345", ".12"},
+      {" .999", ".99"},    {"-1.5", "1.50"},   {"-.05", ".05"},        {" 1000", "1000.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(twoDecimals(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(TwoDecimals, BeyondSinglePrecisionIsOverflow) {
+  EXPECT_EQ(stage_test::errorOf([] { twoDecimals("1D+38"); }), dos::ErrorCode::Overflow);
+}
+
+TEST(NormaliseFields, HundredthsColumnsBecomeTwoDecimalTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"001234", " 12.34"}, {"000150", "  1.50"}, {"000100", "  1.00"}, {"000045", "   .45"},
+      {"000005", "   .05"}, {"000000", "  0.00"}, {"      ", "  0.00"}, {"065000", "650.00"},
+      {"123456", "234.56"}, {"-00150", "  1.50"}, {"12.345", "   .12"}, {" 12 34", " 12.34"},
+      {"abcdef", "  0.00"},
+  };
+  for (const auto& [columns, expected] : cases) {
+    suite::CutRecord record =
+        normaliseOne(exportLine({{189, columns}, {195, columns}, {204, columns}, {219, columns}}));
+    for (int number : {field::kHundredths16, field::kCutLength, field::kHundredths19, field::kBarLength})
+      EXPECT_EQ(record[number], expected) << "columns \"" << columns << "\", field " << number;
+  }
+}
+
+TEST(NormaliseFields, NumberColumnsBecomePlainNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0045", "45"}, {"  90", "90"}, {"1234", "1234"}, {"    ", "0"}, {"-045", "45"},
+  };
+  for (const auto& [columns, expected] : cases) {
+    suite::CutRecord record = normaliseOne(exportLine({{210, columns}, {214, columns}}));
+    EXPECT_EQ(record[field::kNumber20], expected) << columns;
+    EXPECT_EQ(record[field::kNumber21], expected) << columns;
+  }
+}
+
+TEST(NormaliseFields, OrientationWordsAreCodePage737) {
+  EXPECT_EQ(horizontalWord(), "\x8E\x90\x88\x85\x8E\x8C\x92\x88\x8E");
+  EXPECT_EQ(verticalWord(), "\x89\x80\x87\x84\x92\x8E");
+}
+
+TEST(NormaliseFields, OrientationIsTestedOnTheUntrimmedColumns) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"HORIZONTAL", horizontalWord()}, {"HORIZ", horizontalWord()}, {"VERTICAL  ", verticalWord()},
+      {" HORIZ    ", "HORIZ"},          {"Horiz     ", "Horiz"},     {"DIAGONAL  ", "DIAGONAL"},
+  };
+  for (const auto& [columns, expected] : cases)
+    EXPECT_EQ(normaliseOne(exportLine({{179, columns}}))[field::kOrientation], expected) << columns;
+}
+
+TEST(NormaliseFields, CutsAFullLineIntoTheRecordLines) {
+  std::string line = exportLine({
+      {1, "  JOB ONE"},   {21, "REF,A"},          {41, "  1234"}, {47, "XXXXXX"}, {53, "   W1"},
+      {61, "    12"},     {67, " S60"},           {73, "WINDOW LEFT"},            {99, "YYYYYYYYYYYY"},
+      {111, "  11"},      {115, "PR100"},         {130, "PROFILE NAME"},          {147, "RAL"},
+      {153, "WHITE"},     {179, "HORIZONTAL"},    {189, "000150"}, {195, "001234"}, {201, " 45"},
+      {204, "000045"},    {210, "0045"},          {214, "  90"},  {218, "Z"},     {219, "065000"},
+      {225, "QQQQQQ"},    {231, "PIECE 7"},       {261, "NOTE"},  {273, "STOCK-6000"}, {293, "   2"},
+  });
+  ASSERT_EQ(line.size(), 296u);
+  StageSite s;
+  s.write("simia01.tmp", "\"" + line + "\"\r\n");
+  normaliseFields(s.site());
+  EXPECT_EQ(s.read("simia02.tmp"),
+            "\"JOB ONE\",\"REF,A\",\"  1234\",\"   W1   \",\"    12\",\"S60\",\"WINDOW LEFT\"\r\n"
+            "\"   2\",\"\",\"  11\",\"PR100\",\"PROFILE NAME\",\"RAL\",\"WHITE\"\r\n"
+            "\"\x8E\x90\x88\x85\x8E\x8C\x92\x88\x8E\",\"  1.50\",\" 12.34\",\" 45\",\"   .45\",\"45\",\"90\"\r\n"
+            "\"\",\"650.00\",\"\",\"\",\"PIECE 7\",\"NOTE\",\"STOCK-6000\"\r\n"
+            "\"   2\",\" 0\",\"\",\"\",\"\"\r\n");
+}
+
+TEST(NormaliseFields, EmptyLineGivesBlankAndZeroFields) {
+  StageSite s;
+  s.write("simia01.tmp", "\"\"\r\n");
+  normaliseFields(s.site());
+  EXPECT_EQ(s.read("simia02.tmp"),
+            "\"\",\"\",\"      \",\"        \",\"      \",\"\",\"\"\r\n"
+            "\"    \",\"\",\"    \",\"\",\"\",\"\",\"\"\r\n"
+            "\"\",\"  0.00\",\"  0.00\",\"   \",\"  0.00\",\"0\",\"0\"\r\n"
+            "\"\",\"  0.00\",\"\",\"\",\"\",\"\",\"\"\r\n"
+            "\"    \",\" 0\",\"\",\"\",\"\"\r\n");
+}
+
+TEST(NormaliseFields, CountIsTheLastFourBytesWhereverTheLineEnds) {
+  const std::pair<std::string, const char*> cases[] = {
+      {exportLine({{293, "  17"}}, 296), "  17"},
+      {exportLine({{297, "0099"}}, 300), "0099"},  // columns 293-296 are then not used
+      {exportLine({{200, "12"}}, 201), "  12"},    // a short line: its own last bytes
+      {exportLine({}, 292), "    "},
+      {"7", "   7"},
+  };
+  for (const auto& [line, expected] : cases) {
+    suite::CutRecord record = normaliseOne(line);
+    EXPECT_EQ(record[field::kCount], expected) << line.size();
+    EXPECT_EQ(record[field::kCountCopy], expected) << line.size();
+  }
+}
+
+TEST(NormaliseFields, OneRecordForEveryLineInOrder) {
+  StageSite s;
+  std::vector<suite::CutRecord> records = normalise(s, {"FIRST", "", "THIRD"});
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0][field::kJob], "FIRST");
+  EXPECT_EQ(records[1][field::kJob], "");
+  EXPECT_EQ(records[2][field::kJob], "THIRD");
+}
+
+TEST(NormaliseFields, EmptyInputGivesEmptyOutput) {
+  StageSite s;
+  s.write("simia01.tmp", "");
+  s.write("simia02.tmp", "old\r\n");
+  normaliseFields(s.site());
+  EXPECT_EQ(s.read("simia02.tmp"), "");
+}
+
+TEST(NormaliseFields, MissingInputIsFileNotFound) {
+  StageSite s;
+  EXPECT_EQ(stage_test::errorOf([&] { normaliseFields(s.site()); }), dos::ErrorCode::FileNotFound);
+}
+
+}  // namespace
+}  // namespace kestul

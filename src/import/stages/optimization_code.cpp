@@ -1,0 +1,73 @@
+#include "import/stages/optimization_code.h"
+
+#include "common/cut_record.h"
+#include "common/number_text.h"
+#include "common/parameters.h"
+#include "common/text_helpers.h"
+#include "common/text_record.h"
+#include "import/stages/stage_files.h"
+
+namespace kestul {
+
+namespace field = suite::field;
+
+namespace {
+
+constexpr std::string_view kCounterKey = "veltis";
+constexpr std::string_view kSkippedCode = " 999";
+constexpr std::string_view kFirstCode = " 001";
+constexpr char kMixedMark = '+';
+
+enum class Mix { Uniform, Mixed };
+
+bool sameJob(const suite::CutRecord& a, const suite::CutRecord& b) {
+  return a[field::kJob] == b[field::kJob] && a[field::kJobReference] == b[field::kJobReference] &&
+         a[field::kJobNumber] == b[field::kJobNumber];
+}
+
+Mix mixOf(const suite::Installation& site, const std::string& path) {
+  suite::CutRecord first;
+  {
+    suite::TextReader in = suite::TextReader::open(site.files, path);
+    suite::readCutRecord(in, first);
+  }
+  suite::TextReader in = suite::TextReader::open(site.files, path);
+  suite::CutRecord record;
+  while (!in.atEnd()) {
+    suite::readCutRecord(in, record);
+    if (!sameJob(record, first)) return Mix::Mixed;
+  }
+  return Mix::Uniform;
+}
+
+}  // namespace
+
+std::string nextOptimizationCode(std::string_view stored) {
+  double next = suite::numericValue(stored) + 1.0;
+  std::string code = " " + suite::rightPart("00" + suite::trim(suite::numberText(next)), 3);
+  if (code == kSkippedCode) code = kFirstCode;
+  return code;
+}
+
+void codeOptimization(const suite::Installation& site) {
+  std::string stored;
+  suite::getParam(site, kCounterKey, stored);
+  std::string code = nextOptimizationCode(stored);
+  suite::setParam(site, kCounterKey, code);
+
+  const std::string input = stageFile(site, kCoded);
+  if (mixOf(site, input) == Mix::Mixed) code = kMixedMark + suite::rightPart(code, 3);
+
+  suite::TextReader in = suite::TextReader::open(site.files, input);
+  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kArchiveRecords), dos::OpenMode::Output);
+  suite::CutRecord record;
+  while (!in.atEnd()) {
+    suite::readCutRecord(in, record);
+    record[field::kOptimizationCode] = code;
+    record[field::kLengthCopy] = record[field::kCutLength];
+    suite::writeCutRecord(out, record);
+  }
+  out.close();
+}
+
+}  // namespace kestul

@@ -1,0 +1,24 @@
+// The fixed-name files through which the processing stages hand the optimization on, all in tmpDir.
+// No file is numbered 04.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/folders.h"
+
+namespace kestul {
+
+inline constexpr std::string_view kExportCopy = "simia00.tmp";       // the export file as copied in
+inline constexpr std::string_view kConvertedLines = "simia01.tmp";   // one quoted field a line, code page 737
+inline constexpr std::string_view kNormalised = "simia02.tmp";       // cut records as cut from the lines
+inline constexpr std::string_view kBarsGrouped = "simia03.tmp";      // field 10: running bar number
+inline constexpr std::string_view kCutsGrouped = "simia05.tmp";      // field 10: cut group number
+inline constexpr std::string_view kCoded = "simia06.tmp";            // cut codes, then bar codes
+inline constexpr std::string_view kArchiveRecords = "simia07.tmp";   // the finished archive records
+
+inline std::string stageFile(const suite::Installation& site, std::string_view name) {
+  return site.folders.tmpDir + std::string(name);
+}
+
+}  // namespace kestul
