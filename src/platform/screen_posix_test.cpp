@@ -1,0 +1,272 @@
+#include "platform/screen_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+using dos::ScreenKind;
+using dos::TerminalKind;
+
+// Two messages as the programs store them, in code page 737, and as the transcript must show them.
+const std::string kStartingCp737 = " \x8d\x9c\xa1\xa0\xa4\xe1\xe0 \xab\x9e\xa4 \x9c\xad\x98\xa8\xa3\xa6\x9a\xe3...";
+const std::string kStartingUtf8 = " Ξεκινάω την εφαρμογή...";
+const std::string kCheckingCp737 =
+    " \x84\xa2\xe2\xae\xe0 \x98\xa4 \xac\xa7\xe1\xa8\xae\x9c\xa0 "
+    "\x99\x9c\xa2\xab\xa0\xa9\xab\xa6\xa7\xa6\xe5\x9e\xa9\x9e \xa1\xa6\xa7\xe9\xa4.";
+const std::string kCheckingUtf8 = " Ελέχω αν υπάρχει βελτιστοποίηση κοπών.";
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Sends file descriptor 1 to a temporary file while it lives.
+class StdoutCapture {
+ public:
+  StdoutCapture() : file_(std::tmpfile()) {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(::fileno(file_), STDOUT_FILENO);
+  }
+  ~StdoutCapture() {
+    end();
+    std::fclose(file_);
+  }
+  // Everything written to standard output since the capture began.
+  std::string text() {
+    end();
+    return readAll(file_);
+  }
+  static std::string readAll(std::FILE* file) {
+    std::fflush(file);
+    std::string bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      ssize_t got = ::pread(::fileno(file), buffer, sizeof buffer, at);
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+      at += got;
+    }
+    return bytes;
+  }
+
+ private:
+  void end() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_ = -1;
+};
+
+// What the screen does at the start of a run: mode, colour, a fade step, the cursor, two messages.
+void showStartAndMessages(dos::Screen& screen) {
+  screen.setGraphicsMode();
+  screen.setForeground(9);
+  screen.outPort(0x3C8, 0);
+  for (uint8_t component : {0, 63, 31}) screen.outPort(0x3C9, component);
+  screen.locate(28, 1);
+  screen.printLine(kCheckingCp737);
+  screen.printLine("");
+  screen.printLine(kStartingCp737);
+  screen.restore();
+}
+
+TEST(PlainScreen, TranscriptIsTheLinesInUtf8AndNothingElse) {
+  StdoutCapture capture;
+  auto screen = dos::makePlainScreen();
+  showStartAndMessages(*screen);
+  screen->restore();
+  EXPECT_EQ(capture.text(), kCheckingUtf8 + "\n\n" + kStartingUtf8 + "\n");
+}
+
+TEST(PlainScreen, EveryByteOfTheCodePageIsConverted) {
+  StdoutCapture capture;
+  auto screen = dos::makePlainScreen();
+  screen->printLine("\xea\xeb\xec \xe9 \xb0\xce");
+  screen->flush();
+  EXPECT_EQ(capture.text(), "ΆΈΉ ώ ░╬\n");
+}
+
+TEST(ScreenChoice, DosScreenDecidesElseWhetherOutputIsATerminal) {
+  struct Case {
+    const char* value;
+    bool terminal;
+    ScreenKind expected;
+  };
+  for (const Case& c : {Case{"plain", true, ScreenKind::Plain}, Case{"ansi", false, ScreenKind::Ansi},
+                        Case{nullptr, true, ScreenKind::Ansi}, Case{nullptr, false, ScreenKind::Plain},
+                        Case{"", true, ScreenKind::Ansi}, Case{"ANSI", false, ScreenKind::Plain},
+                        Case{"vga", true, ScreenKind::Ansi}}) {
+    EXPECT_EQ(dos::chooseScreenKind(c.value, c.terminal), c.expected)
+        << (c.value ? c.value : "(unset)") << " terminal " << c.terminal;
+  }
+  EXPECT_EQ(dos::terminalKindFor("linux"), TerminalKind::LinuxConsole);
+  EXPECT_EQ(dos::terminalKindFor("xterm-256color"), TerminalKind::Xterm);
+  EXPECT_EQ(dos::terminalKindFor(nullptr), TerminalKind::Xterm);
+}
+
+TEST(ScreenChoice, MakeScreenFollowsDosScreen) {
+  ScopedEnv term("TERM", "xterm");
+  {
+    ScopedEnv choice("DOS_SCREEN", "plain");
+    StdoutCapture capture;  // not a terminal: plain either way, so only "ansi" below shows the choice
+    auto screen = dos::makeScreen();
+    showStartAndMessages(*screen);
+    EXPECT_EQ(capture.text(), kCheckingUtf8 + "\n\n" + kStartingUtf8 + "\n");
+  }
+  {
+    ScopedEnv choice("DOS_SCREEN", "ansi");
+    StdoutCapture capture;
+    auto screen = dos::makeScreen();
+    screen->setGraphicsMode();
+    screen->printLine(kStartingCp737);
+    screen->restore();
+    EXPECT_EQ(capture.text(), "\x1b[2J\x1b[H" + kStartingUtf8 + "\r\n");
+  }
+  {
+    ScopedEnv choice("DOS_SCREEN", nullptr);
+    StdoutCapture capture;
+    auto screen = dos::makeScreen();
+    screen->setGraphicsMode();
+    screen->printLine(kStartingCp737);
+    screen->restore();
+    EXPECT_EQ(capture.text(), kStartingUtf8 + "\n");
+  }
+}
+
+class AnsiScreenTest : public ::testing::Test {
+ protected:
+  AnsiScreenTest() : out_(std::tmpfile()) {}
+  ~AnsiScreenTest() override { std::fclose(out_); }
+
+  // What the screen wrote since the last call.
+  std::string newOutput() {
+    std::string all = StdoutCapture::readAll(out_);
+    std::string fresh = all.substr(seen_);
+    seen_ = all.size();
+    return fresh;
+  }
+  static void setBackground(dos::Screen& screen, uint8_t red, uint8_t green, uint8_t blue) {
+    screen.outPort(0x3C8, 0);
+    screen.outPort(0x3C9, red);
+    screen.outPort(0x3C9, green);
+    screen.outPort(0x3C9, blue);
+  }
+
+  std::FILE* out_;
+  size_t seen_ = 0;
+};
+
+TEST_F(AnsiScreenTest, ModeColourCursorAndLines) {
+  auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
+  screen->setGraphicsMode();
+  EXPECT_EQ(newOutput(), "\x1b[2J\x1b[H");
+  screen->setForeground(9);
+  EXPECT_EQ(newOutput(), "\x1b[94m");
+  screen->locate(28, 1);
+  EXPECT_EQ(newOutput(), "\x1b[28;1H");
+  screen->printLine(kStartingCp737);
+  EXPECT_EQ(newOutput(), kStartingUtf8 + "\r\n");
+  screen->restore();
+  EXPECT_EQ(newOutput(), "\x1b[0m");
+}
+
+TEST_F(AnsiScreenTest, BackgroundBecomesTheTerminalsColourAndComesBack) {
+  auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
+  setBackground(*screen, 0, 63, 31);
+  EXPECT_EQ(newOutput(), "\x1b]11;rgb:00/ff/7d\x07");
+  setBackground(*screen, 1, 37, 0);
+  EXPECT_EQ(newOutput(), "\x1b]11;rgb:04/96/00\x07");
+  EXPECT_EQ(screen->paletteEntry(0), (dos::Rgb6{1, 37, 0}));
+  screen->restore();
+  EXPECT_EQ(newOutput(), "\x1b]111\x07");
+  screen->restore();
+  EXPECT_EQ(newOutput(), "");  // a second restore has nothing left to give back
+}
+
+TEST_F(AnsiScreenTest, LinuxConsoleGetsItsOwnPaletteSequences) {
+  auto screen = dos::makeAnsiScreen(out_, TerminalKind::LinuxConsole);
+  setBackground(*screen, 63, 37, 37);
+  EXPECT_EQ(newOutput(), "\x1b]P0ff9696");
+  screen->restore();
+  EXPECT_EQ(newOutput(), "\x1b]R");
+}
+
+TEST_F(AnsiScreenTest, OtherEntriesAndPortsShowNothing) {
+  auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
+  screen->outPort(0x3C8, 1);  // entry 1
+  for (uint8_t component : {10, 20, 30}) screen->outPort(0x3C9, component);
+  screen->outPort(0x3C7, 0);  // the DAC's read index and the pixel mask are no palette writes
+  screen->outPort(0x3C6, 0xFF);
+  screen->outPort(0x3D4, 0);
+  screen->outPort(0x3C9, 5);  // after entry 1 the DAC moved on to entry 2: one component alone
+  screen->outPort(0x3C9, 6);
+  EXPECT_EQ(newOutput(), "");
+  screen->restore();
+  EXPECT_EQ(newOutput(), "");
+  EXPECT_EQ(screen->paletteEntry(1), (dos::Rgb6{10, 20, 30}));
+  EXPECT_EQ(screen->paletteEntry(0), dos::Rgb6{});
+}
+
+TEST_F(AnsiScreenTest, TerminatingSignalGivesTheColoursBack) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
+    screen->setForeground(9);
+    setBackground(*screen, 0, 63, 31);
+    ::raise(SIGTERM);
+    ::_exit(0);  // not reached when the signal ends the program
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the signal must still end the program";
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(newOutput(), "\x1b[94m\x1b]11;rgb:00/ff/7d\x07\x1b[0m\x1b]111\x07");
+}
+
+TEST_F(AnsiScreenTest, AfterRestoreTheSignalsAreAsBefore) {
+  struct sigaction before {}, during {}, after {};
+  ::sigaction(SIGINT, nullptr, &before);
+  auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
+  setBackground(*screen, 0, 1, 0);
+  ::sigaction(SIGINT, nullptr, &during);
+  screen->restore();
+  ::sigaction(SIGINT, nullptr, &after);
+  if (before.sa_handler != SIG_IGN) {
+    EXPECT_NE(during.sa_handler, before.sa_handler);
+  }
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
