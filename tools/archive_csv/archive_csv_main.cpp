@@ -1,0 +1,83 @@
+// archive_csv: the cut archive alakopa.dat as CSV in UTF-8, for a spreadsheet.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "archive_csv/archive_reader.h"
+#include "archive_csv/csv_export.h"
+#include "common/folders.h"
+#include "common/text_record.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: archive_csv [--out FILE] [ARCHIVE]\n"
+    "\n"
+    "Writes the cut archive as CSV (UTF-8, a header row, one row per record) to standard output or\n"
+    "to FILE. ARCHIVE is the path of alakopa.dat; without it the archive of the installation that\n"
+    "path.dat in the current folder names is read. An archive that ends inside a record is reported\n"
+    "with the record's number; the whole records before it are written, and the exit status is 1.\n";
+
+int usageError(std::string_view problem) {
+  std::cerr << "archive_csv: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string outPath;
+  std::string archivePath;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--out") {
+      if (++i >= argc) return usageError("--out needs a file");
+      outPath = argv[i];
+    } else if (arg.starts_with("--") || !archivePath.empty()) {
+      return usageError("unexpected argument: " + std::string(arg));
+    } else {
+      archivePath = argv[i];
+    }
+  }
+
+  try {
+    std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+    if (archivePath.empty()) archivePath = suite::loadFolders(*files).datDir + "alakopa.dat";
+    archive_tools::ArchiveReader archive(suite::TextReader::open(*files, archivePath));
+
+    std::ofstream file;
+    if (!outPath.empty()) {
+      file.open(outPath, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        std::cerr << "archive_csv: cannot create " << outPath << "\n";
+        return 1;
+      }
+    }
+    std::ostream& out = outPath.empty() ? std::cout : file;
+    archive_tools::CsvOutcome outcome = archive_tools::writeArchiveCsv(archive, out);
+    out.flush();
+    if (!out) {
+      std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : outPath) << "\n";
+      return 1;
+    }
+    if (outcome.ending == archive_tools::RecordRead::Incomplete) {
+      std::cerr << archive_tools::incompleteMessage(dos::displayPath(archivePath), outcome.brokenRecord,
+                                                    outcome.fieldsRead)
+                << "\n";
+      return 1;
+    }
+    return 0;
+  } catch (const dos::Error& error) {
+    std::cerr << error.what() << "\n";
+    return error.exitStatus();
+  }
+}

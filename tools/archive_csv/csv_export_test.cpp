@@ -1,0 +1,177 @@
+#include "archive_csv/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/codepage737.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+namespace archive_tools {
+namespace {
+
+using testing_support::readFile;
+using testing_support::record;
+using testing_support::runProgram;
+using testing_support::TempDir;
+using testing_support::TempInstallation;
+using testing_support::writeFile;
+
+using Row = std::vector<std::string>;
+
+// A reader of RFC 4180 rows, to check what the export writes.
+std::vector<Row> parseCsv(const std::string& text) {
+  std::vector<Row> rows;
+  Row row;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.push_back(field);
+      rows.push_back(row);
+      row.clear();
+      field.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(row.empty() && field.empty()) << "the last row has no CR LF";
+  return rows;
+}
+
+// Two archive records in UTF-8: Greek texts, a comma, blanks that count, a CR LF inside a field.
+std::vector<Row> sampleRecords() {
+  std::vector<Row> records(2, Row(suite::kCutRecordFields));
+  for (size_t r = 0; r < 2; ++r) {
+    for (size_t f = 0; f < records[r].size(); ++f) records[r][f] = "r" + std::to_string(r + 1) + "f" + std::to_string(f + 1);
+  }
+  records[0][0] = "ΚΑΤΟΙΚΙΑ ΚΗΦΙΣΙΑΣ";
+  records[0][11] = "Ταμπλάς, διπλός";
+  records[0][14] = "ΟΡΙΖΟΝΤΙΟ";
+  records[0][32] = " 001";
+  records[1][0] = "Μονοκατοικία Ύδρας";
+  records[1][13] = "Λευκό\r\nματ";
+  records[1][16] = "  1.50";
+  records[1][21] = "";
+  records[1][32] = "+002";
+  return records;
+}
+
+// The records as the registration appends them: one field per line, code page 737.
+std::string archiveOf(const std::vector<Row>& records) {
+  std::string bytes;
+  for (const Row& fields : records) {
+    for (const std::string& text : fields) bytes += record({dos::utf8ToCp737(text)});
+  }
+  return bytes;
+}
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    const char* text;
+    const char* csv;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {" 001", " 001"},
+      {"a,b", "\"a,b\""},
+      {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"a\rb", "\"a\rb\""},
+      {"a\nb", "\"a\nb\""},
+      {"\"", "\"\"\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvField(c.text), c.csv) << c.text;
+}
+
+TEST(CsvColumnNames, NameEveryFieldOnce) {
+  const auto& names = csvColumnNames();
+  EXPECT_EQ(names.front(), "job");
+  EXPECT_EQ(names[3], "f04");
+  EXPECT_EQ(names[suite::field::kCutLength - 1], "cut_length");
+  EXPECT_EQ(names.back(), "optimization_code");
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+}
+
+TEST(ArchiveCsv, FieldsComeBackFromTheCsv) {
+  TempDir dir;
+  writeFile(dir.path() / "alakopa.dat", archiveOf(sampleRecords()));
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  ArchiveReader archive(suite::TextReader::open(*files, dir.prefix() + "alakopa.dat"));
+  std::ostringstream out;
+  CsvOutcome outcome = writeArchiveCsv(archive, out);
+  EXPECT_EQ(outcome.records, 2);
+  EXPECT_EQ(outcome.ending, RecordRead::End);
+
+  std::vector<Row> rows = parseCsv(out.str());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], Row(csvColumnNames().begin(), csvColumnNames().end()));
+  EXPECT_EQ(rows[1], sampleRecords()[0]);
+  EXPECT_EQ(rows[2], sampleRecords()[1]);
+  EXPECT_NE(out.str().find("\"Ταμπλάς, διπλός\""), std::string::npos);
+}
+
+TEST(ArchiveCsvProgram, FindsTheArchiveThroughPathDat) {
+  TempInstallation installation;
+  writeFile(installation.dat() / "alakopa.dat", archiveOf(sampleRecords()));
+  auto result = runProgram(ARCHIVE_CSV_BINARY, {}, installation.work());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(parseCsv(result.out).size(), 3u);
+
+  result = runProgram(ARCHIVE_CSV_BINARY, {"--out", "cuts.csv"}, installation.work());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  std::vector<Row> rows = parseCsv(readFile(installation.work() / "cuts.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], sampleRecords()[1]);
+}
+
+TEST(ArchiveCsvProgram, ReportsTheRecordWhereTheArchiveBreaks) {
+  TempDir dir;
+  std::vector<Row> records = sampleRecords();
+  std::string bytes = archiveOf(records) + archiveOf(records) + archiveOf(records) + archiveOf(records) +
+                      archiveOf(records) + archiveOf({records[0]});  // 11 whole records
+  for (int f = 1; f <= 7; ++f) bytes += record({"x"});
+  writeFile(dir.path() / "alakopa.dat", bytes);
+
+  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "alakopa.dat: record 12 is incomplete: the data ends after field 7\n");
+  std::vector<Row> rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 12u) << "the header and the 11 whole records";
+  EXPECT_EQ(rows[11], records[0]);
+}
+
+TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {
+  TempDir dir;
+  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  EXPECT_EQ(result.exitStatus, 53);
+  EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+
+  auto usage = runProgram(ARCHIVE_CSV_BINARY, {"a", "b"}, dir.path());
+  EXPECT_EQ(usage.exitStatus, 2);
+}
+
+}  // namespace
+}  // namespace archive_tools
