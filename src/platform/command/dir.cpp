@@ -6,7 +6,7 @@
 //    Directory of C:\ABC\_DAT
 //   (empty line)
 //   OPTIM1   TXT        12,345 12-24-26  10:30a
-//   _DWG         <DIR>         01-02-26   9:05p
+//   _DWG            <DIR>      01-02-26   9:05p
 //           2 file(s)         12,345 bytes
 //                                  0 bytes free
 //
