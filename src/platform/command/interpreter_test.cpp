@@ -228,6 +228,20 @@ TEST_F(Interpreter, CopiesOneFileOntoAFileName) {
   EXPECT_EQ(screen.lines, std::vector<std::string>{"        1 file(s) copied"});
 }
 
+TEST_F(Interpreter, CopiesOneFileIntoAFolderOverTheSameNameInAnotherCase) {
+  fs::path inst = dir.path() / "inst";
+  writeFile(dir.path() / "tmp" / "Kestul.exe", "new program");
+  writeFile(inst / "KESTUL.EXE", "old program");
+  run({"copy", root() + "\\tmp\\Kestul.exe", root() + "\\inst"});
+  EXPECT_EQ(namesIn(inst), std::set<std::string>{"KESTUL.EXE"});
+  EXPECT_EQ(readFile(inst / "KESTUL.EXE"), "new program");
+  EXPECT_EQ(screen.lines, std::vector<std::string>{"        1 file(s) copied"});
+
+  // Into a folder without that file, the copy keeps the host name as it is.
+  run({"copy", root() + "\\TMP\\KESTUL.EXE", root() + "\\dwg"});
+  EXPECT_EQ(namesIn(dir.path() / "dwg"), std::set<std::string>{"Kestul.exe"});
+}
+
 TEST_F(Interpreter, CopiesAPatternIntoAFolderGivenWithoutItsBackslash) {
   fs::path tmp = dir.path() / "tmp";
   fs::path dwg = dir.path() / "dwg";
