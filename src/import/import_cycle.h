@@ -8,6 +8,6 @@ namespace kestul {
 
 // Runs the whole program. It ends by starting installDir + "vardo.exe" in its place and so never
 // returns normally; every failure is a dos::Error for main to report.
-[[noreturn]] void runImport(dos::System& system);
+void runImport(dos::System& system);
 
 }  // namespace kestul

@@ -18,8 +18,8 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
 // archives (skipped when "diefth" is empty or missing: the command would address the working
 // folder), shows the closing message, fades out, deletes "sorpa*.*" in the working folder and starts
 // installDir + "galdrimo.exe" in place of the program.
-[[noreturn]] void finishUpgrade(dos::System& system, const suite::Installation& site);
+void finishUpgrade(dos::System& system, const suite::Installation& site);
 
-[[noreturn]] void runUpgrade(dos::System& system);
+void runUpgrade(dos::System& system);
 
 }  // namespace sorpa
