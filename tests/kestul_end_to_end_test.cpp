@@ -166,6 +166,31 @@ TEST_F(KestulEndToEnd, ThreeFilesOneRegisteredBefore) {
   EXPECT_FALSE(fs::exists(inst.vel() / "06.vel"));
 }
 
+TEST_F(KestulEndToEnd, DrawingsOnTheStickEndUpConvertedInTheDrawingFolder) {
+  fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
+  RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
+                              {"--dir", inst.stick().string(), "--count", "2", "--format", "png"}, inst.root());
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+  auto params = inst.defaultParams();
+  for (auto& [key, value] : params)
+    if (key == "prokop") value = "3";
+  inst.writeParams(params);
+
+  RunResult result = run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(fs::exists(inst.dwg() / "win1.bmp"));
+  EXPECT_TRUE(fs::exists(inst.dwg() / "win2.bmp"));
+  EXPECT_TRUE(fs::is_empty(inst.stick()));
+  EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
+  // The drawings come after the last cycle, before the application starts.
+  size_t nothing = result.out.find(kNothing);
+  size_t updating = result.out.find(" Ενημερώνω τα σχέδια στο δίσκο.");
+  size_t starting = result.out.find(kStartApp);
+  EXPECT_LT(nothing, updating);
+  EXPECT_LT(updating, starting);
+}
+
 TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
   // path.dat holds C:\ABC\, "diefth" A:\, and the names on the stick are in capitals.
   fs::path drive = inst.root() / "cdrive";
