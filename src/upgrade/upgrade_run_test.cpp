@@ -1,0 +1,60 @@
+#include "upgrade/upgrade_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/fakes.h"
+#include "support/test_support.h"
+
+namespace sorpa {
+namespace {
+
+using namespace testing_support;
+
+// The upgrade in-process with a recording command interpreter: the command lines in their order,
+// the fades and the hand-over.
+TEST(UpgradeRun, CommandsFadesAndHandOver) {
+  TempInstallation inst;
+  writeFile(inst.tmp() / "sorpathm.tmp", record({"4.3"}));
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(inst.work().c_str()), 0);
+
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  RecordingScreen screen;
+  TickingClock clock;
+  RecordingShell shell;
+  RecordingProcesses processes;
+  dos::System system{*files, screen, clock, shell, processes};
+  std::string handedTo;
+  try {
+    runUpgrade(system);
+  } catch (const RecordingProcesses::ReplacedWith& replaced) {
+    handedTo = replaced.program;
+  }
+  ASSERT_EQ(::chdir(saved), 0);
+
+  const std::string install = inst.installText();
+  const std::string tmp = install + "_tmp\\";
+  EXPECT_EQ(shell.lines, (std::vector<std::string>{
+                             "copy " + tmp + "Kestul.exe " + install.substr(0, install.size() - 1),
+                             "copy " + tmp + "Kestul.obj " + install.substr(0, install.size() - 1),
+                             "del " + tmp + "Kestul.exe",
+                             "del " + tmp + "Kestul.obj",
+                             "del " + inst.stickText() + "???.zip",
+                             "del sorpa*.*",
+                         }));
+  EXPECT_EQ(handedTo, install + "galdrimo.exe");
+  EXPECT_EQ(inst.param("ekdosi"), "4.3");
+  // Red v, green and blue the integer part of 0.6 v: in from (1, 0, 0) to (63, 37, 37), out to black.
+  ASSERT_EQ(screen.paletteWrites.size(), 64u);
+  EXPECT_EQ(screen.paletteWrites[0], (dos::Rgb6{1, 0, 0}));
+  EXPECT_EQ(screen.paletteWrites[2], (dos::Rgb6{5, 3, 3}));
+  EXPECT_EQ(screen.paletteWrites[31], (dos::Rgb6{63, 37, 37}));
+  EXPECT_EQ(screen.paletteWrites[32], (dos::Rgb6{62, 37, 37}));
+  EXPECT_EQ(screen.paletteWrites[63], (dos::Rgb6{0, 0, 0}));
+  EXPECT_EQ(screen.lines, (std::vector<std::string>{"", " Αρχή αναβάθμισης", "", " Τέλος αναβάθμισης"}));
+}
+
+}  // namespace
+}  // namespace sorpa
