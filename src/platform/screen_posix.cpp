@@ -1,6 +1,7 @@
 // The screen on a POSIX host: a terminal or a plain transcript on standard output.
 #include "platform/screen_posix.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,15 @@ void removeSignalReset(const void* owner) {
 // A 6-bit DAC component on the 8-bit scale of the terminals, rounded.
 unsigned to8Bits(uint8_t component) { return (component * 255u + 31u) / 63u; }
 
+constexpr int kGridRows = 30;
+
+// The rows of the text grid on this terminal: 30, or fewer on a smaller terminal.
+int gridRows(std::FILE* out) {
+  winsize size{};
+  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return std::min<int>(kGridRows, size.ws_row);
+  return kGridRows;
+}
+
 // VGA colour indices 0 to 7 (black, blue, green, cyan, red, magenta, brown, grey) as ANSI colours.
 constexpr int kAnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -90,9 +100,14 @@ class AnsiScreen final : public Screen {
   AnsiScreen(std::FILE* out, TerminalKind terminal) : out_(out), terminal_(terminal) {}
   ~AnsiScreen() override { restore(); }
 
+  // The VGA text grid is 30 rows: the terminal's first 30 rows become a scrolling region of that
+  // height, so that messages scroll and a cursor placed on row 28 lands where it does on the PC.
   void setGraphicsMode() override {
     resetPalette();
-    put(out_, "\x1b[2J\x1b[H");
+    rows_ = gridRows(out_);
+    put(out_, "\x1b[2J\x1b[1;" + std::to_string(rows_) + "r\x1b[H");
+    regionSet_ = true;
+    changedTerminal();
     std::fflush(out_);  // the cleared screen shows during the start-up pause
   }
 
@@ -110,12 +125,12 @@ class AnsiScreen final : public Screen {
   }
 
   void locate(int row, int column) override {
-    put(out_, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    put(out_, "\x1b[" + std::to_string(std::min(row, rows_)) + ";" + std::to_string(column) + "H");
   }
 
   void restore() override {
     put(out_, resetText());
-    foregroundChanged_ = backgroundChanged_ = false;
+    foregroundChanged_ = backgroundChanged_ = regionSet_ = false;
     std::fflush(out_);
     removeSignalReset(this);
   }
@@ -148,6 +163,8 @@ class AnsiScreen final : public Screen {
   // What gives the terminal back what this screen changed.
   std::string resetText() const {
     std::string text;
+    // Setting the region moves the cursor home: save and restore it around the reset.
+    if (regionSet_) text += "\x1b" "7\x1b[r\x1b" "8";
     if (foregroundChanged_) text += "\x1b[0m";
     if (backgroundChanged_) text += terminal_ == TerminalKind::LinuxConsole ? "\x1b]R" : "\x1b]111\x07";
     return text;
@@ -157,6 +174,8 @@ class AnsiScreen final : public Screen {
   TerminalKind terminal_;
   bool foregroundChanged_ = false;
   bool backgroundChanged_ = false;
+  bool regionSet_ = false;
+  int rows_ = kGridRows;
 };
 
 class PlainScreen final : public Screen {

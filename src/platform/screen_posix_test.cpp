@@ -150,7 +150,7 @@ TEST(ScreenChoice, MakeScreenFollowsDosScreen) {
     screen->setGraphicsMode();
     screen->printLine(kStartingCp737);
     screen->restore();
-    EXPECT_EQ(capture.text(), "\x1b[2J\x1b[H" + kStartingUtf8 + "\r\n");
+    EXPECT_EQ(capture.text(), "\x1b[2J\x1b[1;30r\x1b[H" + kStartingUtf8 + "\r\n\x1b" "7\x1b[r\x1b" "8");
   }
   {
     ScopedEnv choice("DOS_SCREEN", nullptr);
@@ -189,7 +189,8 @@ class AnsiScreenTest : public ::testing::Test {
 TEST_F(AnsiScreenTest, ModeColourCursorAndLines) {
   auto screen = dos::makeAnsiScreen(out_, TerminalKind::Xterm);
   screen->setGraphicsMode();
-  EXPECT_EQ(newOutput(), "\x1b[2J\x1b[H");
+  // The grid's 30 rows become the terminal's scrolling region (output here is not a terminal).
+  EXPECT_EQ(newOutput(), "\x1b[2J\x1b[1;30r\x1b[H");
   screen->setForeground(9);
   EXPECT_EQ(newOutput(), "\x1b[94m");
   screen->locate(28, 1);
@@ -197,7 +198,8 @@ TEST_F(AnsiScreenTest, ModeColourCursorAndLines) {
   screen->printLine(kStartingCp737);
   EXPECT_EQ(newOutput(), kStartingUtf8 + "\r\n");
   screen->restore();
-  EXPECT_EQ(newOutput(), "\x1b[0m");
+  // The region goes, the cursor staying where it is; then the colour.
+  EXPECT_EQ(newOutput(), "\x1b" "7\x1b[r\x1b" "8\x1b[0m");
 }
 
 TEST_F(AnsiScreenTest, BackgroundBecomesTheTerminalsColourAndComesBack) {
