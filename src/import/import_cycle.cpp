@@ -2,6 +2,7 @@
 
 #include "common/command_line.h"
 #include "common/parameters.h"
+#include "import/archive_journal.h"
 #include "import/context.h"
 #include "import/fades.h"
 #include "import/messages.h"
@@ -56,6 +57,8 @@ void processOptimization(const Context& context) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  // A stop inside an earlier append is undone before anything reads the archive.
+  recoverArchive(context.site);
   system.clock.pause(1.0);
   fadeIn(system);
   system.screen.setForeground(kTextColour);

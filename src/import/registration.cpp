@@ -7,6 +7,7 @@
 #include "common/command_line.h"
 #include "common/cut_record.h"
 #include "common/text_record.h"
+#include "import/archive_journal.h"
 #include "import/fades.h"
 #include "import/messages.h"
 #include "platform/error.h"
@@ -89,6 +90,8 @@ void appendToArchive(const Context& context) {
   suite::TextWriter archive =
       suite::TextWriter::open(context.files(), context.folders().datDir + "alakopa.dat", dos::OpenMode::Append);
   const uint64_t before = archive.length();
+  // The journal makes the append all or nothing across a stop as well (see archive_journal.h).
+  openArchiveJournal(context.site, before);
   try {
     while (!in.atEnd()) archive.writeRecord({in.readField()});
     archive.sync();
@@ -102,6 +105,9 @@ void appendToArchive(const Context& context) {
     }
     throw;
   }
+  // Should this fail, the journal stays open: the next start cuts the append back, and the stick
+  // file, not yet deleted, is imported again.
+  closeArchiveJournal(context.site);
 }
 
 }  // namespace

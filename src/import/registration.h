@@ -20,7 +20,8 @@ int checkAlreadyRegistered(const Context& context);
 //
 // The append is all or nothing: on any failure the archive is cut back to its length before the
 // append and the error goes on to main. The archive is flushed to disk before this returns, so that
-// deleting the stick file afterwards can never lose the optimization.
+// deleting the stick file afterwards can never lose the optimization. A rollback journal
+// (archive_journal.h) makes it all or nothing across a stop of the program too.
 void registerOptimization(const Context& context);
 
 }  // namespace kestul

@@ -4,6 +4,8 @@
 #include "common/parameters.h"
 #include "import/messages.h"
 #include "import/transfer/listing.h"
+#include "platform/error.h"
+#include "platform/short_name.h"
 
 namespace kestul {
 
@@ -18,6 +20,23 @@ dos::Command conversionCommand(const Context& context, const std::string& stickD
 // A folder without its trailing backslash, as the copy command wants its destination.
 std::string withoutTrailingSeparator(const std::string& folder) {
   return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+// The stick's drawings are deleted only once every converted drawing stands in dwgDir whole: a copy
+// that failed (a full disk) only complains on the screen, and deleting the originals then would lose
+// them. A missing or short copy stops the program with the stick untouched.
+void checkDrawingsArrived(const Context& context) {
+  const suite::Folders& folders = context.folders();
+  std::vector<dos::DirEntry> arrived = context.files().list(folders.dwgDir);
+  for (const dos::DirEntry& converted : context.files().list(folders.tmpDir)) {
+    if (converted.isDirectory || !dos::matchesPattern("*.BMP", converted.shortName)) continue;
+    bool whole = false;
+    for (const dos::DirEntry& entry : arrived)
+      if (entry.shortName == converted.shortName && entry.size == converted.size) whole = true;
+    if (!whole)
+      throw dos::Error(dos::ErrorCode::FileNotFound, folders.dwgDir + converted.shortName,
+                       "the drawing was not copied whole; the drawings stay on the stick");
+  }
 }
 
 }  // namespace
@@ -47,6 +66,7 @@ void transferDrawings(const Context& context) {
   showMessage(screen, message::kUpdatingDrawings);
   suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
 
+  checkDrawingsArrived(context);
   showMessage(screen, message::kDeletingStickDrawings);
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
