@@ -4,17 +4,19 @@
 
 namespace suite {
 
-Folders loadFolders(dos::FileSystem& files) {
+Folders foldersUnder(const std::string& installDir) {
   Folders folders;
-  {
-    TextReader pathFile = TextReader::open(files, "path.dat");
-    folders.installDir = pathFile.readField();
-  }
-  folders.datDir = folders.installDir + "_dat\\";
-  folders.tmpDir = folders.installDir + "_tmp\\";
-  folders.dwgDir = folders.installDir + "_dwg\\";
-  folders.velDir = folders.installDir + "_vel\\";
+  folders.installDir = installDir;
+  folders.datDir = installDir + "_dat\\";
+  folders.tmpDir = installDir + "_tmp\\";
+  folders.dwgDir = installDir + "_dwg\\";
+  folders.velDir = installDir + "_vel\\";
   return folders;
+}
+
+Folders loadFolders(dos::FileSystem& files) {
+  TextReader pathFile = TextReader::open(files, "path.dat");
+  return foldersUnder(pathFile.readField());
 }
 
 }  // namespace suite

@@ -20,6 +20,9 @@ struct Folders {
   std::string velDir;      // the history of the last ten optimizations
 };
 
+// The folder names under an installation folder, suffixes appended directly.
+Folders foldersUnder(const std::string& installDir);
+
 // Reads path.dat from the current folder. A missing file is "File not found", an empty one "Input
 // past end of file".
 Folders loadFolders(dos::FileSystem& files);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "support/installation_folders.h"
 #include "support/test_support.h"
 
 namespace suite {
@@ -15,14 +16,7 @@ using testing_support::writeFile;
 
 class ParametersTest : public ::testing::Test {
  protected:
-  ParametersTest() : site{*files, folders()} {}
-  Folders folders() {
-    Folders f;
-    f.installDir = inst.installText();
-    f.datDir = f.installDir + "_dat\\";
-    f.tmpDir = f.installDir + "_tmp\\";
-    return f;
-  }
+  ParametersTest() : site{*files, foldersOf(inst)} {}
   void params(const std::string& bytes) { writeFile(inst.dat() / "parambas.dat", bytes); }
   std::string paramFile() { return readFile(inst.dat() / "parambas.dat"); }
   std::string get(const std::string& key, std::string value = "untouched") {

@@ -1,7 +1,6 @@
 #include "import/import_cycle.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -16,9 +15,7 @@ using namespace testing_support;
 // The whole program in-process on an empty stick: the start-up order, the fades and the hand-over.
 TEST(ImportCycle, StartUpFadesAndHandOverOnAnEmptyStick) {
   TempInstallation inst;
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(inst.work().c_str()), 0);
+  ScopedCurrentFolder inWork(inst.work());
 
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
   RecordingScreen screen;
@@ -32,7 +29,6 @@ TEST(ImportCycle, StartUpFadesAndHandOverOnAnEmptyStick) {
   } catch (const RecordingProcesses::ReplacedWith& replaced) {
     handedTo = replaced.program;
   }
-  ASSERT_EQ(::chdir(saved), 0);
 
   EXPECT_EQ(handedTo, inst.installText() + "vardo.exe");
   EXPECT_EQ(clock.pauses, 1);

@@ -5,6 +5,7 @@
 #include "common/cut_record.h"
 #include "platform/error.h"
 #include "support/fakes.h"
+#include "support/installation_folders.h"
 #include "support/test_support.h"
 
 namespace kestul {
@@ -43,14 +44,7 @@ std::string cutRecords(const std::vector<Key>& keys, bool oneFieldPerLine = fals
 
 class RegistrationTest : public ::testing::Test {
  protected:
-  RegistrationTest() : system{*files, screen, clock, shell, processes}, context{system, {*files, folders()}} {}
-  suite::Folders folders() {
-    suite::Folders f;
-    f.installDir = inst.installText();
-    f.datDir = f.installDir + "_dat/";
-    f.tmpDir = f.installDir + "_tmp/";
-    return f;
-  }
+  RegistrationTest() : system{*files, screen, clock, shell, processes}, context{system, {*files, foldersOf(inst)}} {}
   void cuts(const std::vector<Key>& keys) { writeFile(inst.tmp() / "simia05.tmp", cutRecords(keys)); }
   void archive(const std::string& bytes) { writeFile(inst.dat() / "alakopa.dat", bytes); }
 
@@ -166,7 +160,7 @@ TEST_F(RegistrationTest, FullDiskDuringTheAppendLeavesTheArchiveAsItWas) {
   for (int i = 0; i < 3000; ++i) many += cutRecords({K1});
   writeFile(inst.tmp() / "simia07.tmp", many);
   DiskFullFileSystem full(*files, "alakopa.dat", 100000);
-  Context failing{system, {full, folders()}};
+  Context failing{system, {full, foldersOf(inst)}};
   try {
     registerOptimization(failing);
     FAIL();

@@ -1,7 +1,6 @@
 #include "upgrade/upgrade_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/fakes.h"
 #include "support/test_support.h"
@@ -16,9 +15,7 @@ using namespace testing_support;
 TEST(UpgradeRun, CommandsFadesAndHandOver) {
   TempInstallation inst;
   writeFile(inst.tmp() / "sorpathm.tmp", record({"4.3"}));
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(inst.work().c_str()), 0);
+  ScopedCurrentFolder inWork(inst.work());
 
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
   RecordingScreen screen;
@@ -32,7 +29,6 @@ TEST(UpgradeRun, CommandsFadesAndHandOver) {
   } catch (const RecordingProcesses::ReplacedWith& replaced) {
     handedTo = replaced.program;
   }
-  ASSERT_EQ(::chdir(saved), 0);
 
   const std::string install = inst.installText();
   const std::string tmp = install + "_tmp\\";

@@ -64,6 +64,18 @@ class TempInstallation {
   TempDir dir_;
 };
 
+// Makes a folder the current one for its lifetime (the programs find path.dat in the current folder).
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const fs::path& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() { fs::current_path(saved_); }
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
 struct RunResult {
   int exitStatus = -1;
   std::string out;

@@ -15,19 +15,11 @@
 #include "common/text_record.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/installation_folders.h"
 #include "support/test_support.h"
 
 namespace kestul::stage_test {
 
-inline suite::Folders foldersOf(const testing_support::TempInstallation& installation) {
-  suite::Folders folders;
-  folders.installDir = installation.installText();
-  folders.datDir = folders.installDir + "_dat/";
-  folders.tmpDir = folders.installDir + "_tmp/";
-  folders.dwgDir = folders.installDir + "_dwg/";
-  folders.velDir = folders.installDir + "_vel/";
-  return folders;
-}
 
 // A record with the given fields set and all others empty.
 inline suite::CutRecord cutRecord(std::initializer_list<std::pair<int, std::string_view>> fields) {
@@ -49,7 +41,7 @@ std::optional<dos::ErrorCode> errorOf(Run&& run) {
 
 class StageSite {
  public:
-  StageSite() : files_(dos::makeHostFileSystem()), site_{*files_, foldersOf(installation)} {}
+  StageSite() : files_(dos::makeHostFileSystem()), site_{*files_, testing_support::foldersOf(installation)} {}
 
   const suite::Installation& site() const { return site_; }
   testing_support::fs::path tmpPath(std::string_view name) const { return installation.tmp() / std::string(name); }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/fakes.h"
+#include "support/installation_folders.h"
 #include "support/test_support.h"
 
 namespace kestul {
@@ -34,17 +35,8 @@ class DrawingsTest : public ::testing::Test {
   DrawingsTest()
       : shell(dos::makeCommandInterpreter(*files, screen, *processes)),
         system{*files, screen, clock, shell, *processes},
-        context{system, {*files, folders()}} {
+        context{system, {*files, foldersOf(inst)}} {
     fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
-  }
-  suite::Folders folders() {
-    suite::Folders f;
-    f.installDir = inst.installText();
-    f.datDir = f.installDir + "_dat/";
-    f.tmpDir = f.installDir + "_tmp/";
-    f.dwgDir = f.installDir + "_dwg/";
-    f.velDir = f.installDir + "_vel/";
-    return f;
   }
   void drawings(const char* format, const char* prefix, int count = 2) {
     RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
