@@ -4,5 +4,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$here/build}"
 shift || true
-cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# The release programs never take faults from the environment; scripts/test.sh turns that on for its builds.
+cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FAULT_INJECTION=OFF "$@" >/dev/null
 cmake --build "$out"
