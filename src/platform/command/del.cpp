@@ -26,15 +26,15 @@ void deleteFile(Context& context, const std::string& path, const std::string& sh
 
 void del(Context& context, const Words& words) {
   if (!checkWordCount(context, words, 2, 2)) return;
-  const std::string& spec = words[1];
-  FolderAndName parts = splitFolder(spec);
+  const std::string& target = words[1];
+  FolderAndName parts = splitFolder(target);
 
   if (!hasWildcard(parts.name)) {
-    if (parts.name.empty() || !context.files.exists(spec)) {
+    if (parts.name.empty() || !context.files.exists(target)) {
       context.screen.printLine("File not found");
       return;
     }
-    deleteFile(context, spec, spec);
+    deleteFile(context, target, target);
     return;
   }
 

@@ -71,20 +71,20 @@ bool namesFolder(FileSystem& files, const std::string& path) {
   }
 }
 
-std::vector<std::string> listing(FileSystem& files, const std::string& spec) {
-  FolderAndName parts = splitFolder(spec);
+std::vector<std::string> listing(FileSystem& files, const std::string& target) {
+  FolderAndName parts = splitFolder(target);
   std::string folder = parts.folder;
   std::string pattern = parts.name;
   if (pattern.empty()) {
     pattern = "*.*";
-  } else if (!hasWildcard(pattern) && namesFolder(files, spec)) {
-    folder = spec;
+  } else if (!hasWildcard(pattern) && namesFolder(files, target)) {
+    folder = target;
     pattern = "*.*";
   } else if (pattern.find('.') == std::string::npos) {
     pattern += ".*";  // dir, unlike del, takes "sorpa*" as "sorpa*.*"
   }
 
-  char drive = parseDosPath(spec).drive;
+  char drive = parseDosPath(target).drive;
   std::vector<std::string> lines = {
       "",
       std::string(" Volume in drive ") + (drive != 0 ? drive : 'C') + " has no label",
@@ -113,7 +113,7 @@ std::vector<std::string> listing(FileSystem& files, const std::string& spec) {
 }  // namespace
 
 void dir(Context& context, const Words& words) {
-  std::string spec;
+  std::string target;
   std::string target;
   bool redirected = false;
   for (size_t i = 1; i < words.size(); ++i) {
@@ -124,8 +124,8 @@ void dir(Context& context, const Words& words) {
       }
       target = words[++i];
       redirected = true;
-    } else if (spec.empty()) {
-      spec = words[i];
+    } else if (target.empty()) {
+      target = words[i];
     } else {
       context.screen.printLine("Too many parameters - " + words[i]);
       return;
@@ -136,7 +136,7 @@ void dir(Context& context, const Words& words) {
   // the folder cannot be listed.
   std::unique_ptr<OutputFile> out;
   if (redirected) out = context.files.openOutput(target, OpenMode::Output);
-  std::vector<std::string> lines = listing(context.files, spec);
+  std::vector<std::string> lines = listing(context.files, target);
   if (!out) {
     for (const std::string& line : lines) context.screen.printLine(line);
     return;
