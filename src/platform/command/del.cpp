@@ -26,15 +26,15 @@ void deleteFile(Context& context, const std::string& path, const std::string& sh
 
 void del(Context& context, const Words& words) {
   if (!checkWordCount(context, words, 2, 2)) return;
-  const std::string& target = words[1];
-  FolderAndName parts = splitFolder(target);
+  const std::string& pattern = words[1];
+  FolderAndName parts = splitFolder(pattern);
 
   if (!hasWildcard(parts.name)) {
-    if (parts.name.empty() || !context.files.exists(target)) {
+    if (parts.name.empty() || !context.files.exists(pattern)) {
       context.screen.printLine("File not found");
       return;
     }
-    deleteFile(context, target, target);
+    deleteFile(context, pattern, pattern);
     return;
   }
 

@@ -71,20 +71,20 @@ bool namesFolder(FileSystem& files, const std::string& path) {
   }
 }
 
-std::vector<std::string> listing(FileSystem& files, const std::string& target) {
-  FolderAndName parts = splitFolder(target);
+std::vector<std::string> listing(FileSystem& files, const std::string& listed) {
+  FolderAndName parts = splitFolder(listed);
   std::string folder = parts.folder;
   std::string pattern = parts.name;
   if (pattern.empty()) {
     pattern = "*.*";
-  } else if (!hasWildcard(pattern) && namesFolder(files, target)) {
-    folder = target;
+  } else if (!hasWildcard(pattern) && namesFolder(files, listed)) {
+    folder = listed;
     pattern = "*.*";
   } else if (pattern.find('.') == std::string::npos) {
     pattern += ".*";  // dir, unlike del, takes "sorpa*" as "sorpa*.*"
   }
 
-  char drive = parseDosPath(target).drive;
+  char drive = parseDosPath(listed).drive;
   std::vector<std::string> lines = {
       "",
       std::string(" Volume in drive ") + (drive != 0 ? drive : 'C') + " has no label",
@@ -113,7 +113,7 @@ std::vector<std::string> listing(FileSystem& files, const std::string& target) {
 }  // namespace
 
 void dir(Context& context, const Words& words) {
-  std::string target;
+  std::string listed;
   std::string target;
   bool redirected = false;
   for (size_t i = 1; i < words.size(); ++i) {
@@ -124,8 +124,8 @@ void dir(Context& context, const Words& words) {
       }
       target = words[++i];
       redirected = true;
-    } else if (target.empty()) {
-      target = words[i];
+    } else if (listed.empty()) {
+      listed = words[i];
     } else {
       context.screen.printLine("Too many parameters - " + words[i]);
       return;
@@ -136,7 +136,7 @@ void dir(Context& context, const Words& words) {
   // the folder cannot be listed.
   std::unique_ptr<OutputFile> out;
   if (redirected) out = context.files.openOutput(target, OpenMode::Output);
-  std::vector<std::string> lines = listing(context.files, target);
+  std::vector<std::string> lines = listing(context.files, listed);
   if (!out) {
     for (const std::string& line : lines) context.screen.printLine(line);
     return;

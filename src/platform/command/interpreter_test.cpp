@@ -201,12 +201,12 @@ TEST_F(Interpreter, ListingWithoutMatchSaysFileNotFound) {
   writeFile(stick() / "a.txt", "a");
   std::vector<std::string> notFound = kStickHeader;
   notFound.push_back("File not found");
-  for (const std::string spec : {"A:\\*.png", "A:\\NOFOLDER\\*.txt"}) {
+  for (const std::string listed : {"A:\\*.png", "A:\\NOFOLDER\\*.txt"}) {
     fs::remove(dir.path() / "dat" / "lista.dat");
-    run({"dir", spec, ">", root() + "/dat/lista.dat"});
+    run({"dir", listed, ">", root() + "/dat/lista.dat"});
     std::vector<std::string> lines = linesOf(dir.path() / "dat" / "lista.dat");
-    if (spec == std::string("A:\\NOFOLDER\\*.txt")) notFound[3] = " Directory of A:\\NOFOLDER";
-    EXPECT_EQ(lines, notFound) << spec;
+    if (listed == std::string("A:\\NOFOLDER\\*.txt")) notFound[3] = " Directory of A:\\NOFOLDER";
+    EXPECT_EQ(lines, notFound) << listed;
   }
   EXPECT_TRUE(screen.lines.empty());
 }
