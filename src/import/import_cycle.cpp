@@ -16,6 +16,7 @@
 #include "import/stages/optimization_code.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_import.h"
+#include "platform/error.h"
 
 namespace kestul {
 
@@ -38,9 +39,25 @@ void processOptimization(const Context& context) {
       {message::kCodingCuts, codeCuts},                {message::kCodingBars, codeBars},
       {message::kCodingOptimization, codeOptimization},
   };
-  for (const Stage& stage : stages) {
-    showMessage(screen, stage.text);
-    stage.run(site);
+  try {
+    for (const Stage& stage : stages) {
+      showMessage(screen, stage.text);
+      stage.run(site);
+    }
+  } catch (const dos::Error& error) {
+    // A stage names only its temporary file ("Input past end of file: ...\simia02.tmp" for an empty
+    // export); the operator needs to know which file of the stick it came from.
+    if (!error.detail().empty()) throw;
+    std::string stickName;
+    std::string stickDir;
+    try {
+      suite::getParam(site, "arxnam", stickName);
+      suite::getParam(site, "diefth", stickDir);
+    } catch (const dos::Error&) {
+      throw error;
+    }
+    throw dos::Error(error.code(), error.path(),
+                     "while processing " + stickDir + stickName + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 
