@@ -5,6 +5,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
 jobs="$(nproc)"
 
+# The fuzz targets, 20 s each from the checked-in seeds, under AddressSanitizer and UBSan (clang,
+# which setup.sh installs).
+if command -v clang++ >/dev/null 2>&1; then "$here/scripts/fuzz.sh" 20; fi
+
 "$here/scripts/build.sh" "$here/build" -DSUITE_FAULT_INJECTION=ON
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
 
