@@ -59,8 +59,8 @@ std::string sampleArchiveRecord(const std::string& cutCode, const std::string& o
 class KestulEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeScript(inst.install() / "plimso.exe", "echo plimso >> \"" + (inst.root() / "ran.log").string() + "\"\n");
-    writeScript(inst.install() / "vardo.exe", "echo \"vardo $#\" >> \"" + (inst.root() / "ran.log").string() + "\"\n");
+    installStandIn(inst.install() / "plimso.exe", inst.root() / "ran.log", "plimso");
+    installStandIn(inst.install() / "vardo.exe", inst.root() / "ran.log", "vardo $#");
   }
   RunResult run(std::map<std::string, std::string> env = {}) {
     env.emplace("DOS_SCREEN", "plain");
@@ -204,8 +204,8 @@ TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
   for (const auto& [key, value] : params) bytes += record({key, value, ""});
   writeFile(drive / "ABC" / "_dat" / "parambas.dat", bytes);
   writeFile(inst.stick() / "OPT1.TXT", sampleLine().str());
-  writeScript(drive / "ABC" / "VARDO.EXE", "echo vardo >> \"" + (inst.root() / "ran.log").string() + "\"\n");
   fs::remove(drive / "ABC" / "vardo.exe");
+  installStandIn(drive / "ABC" / "VARDO.EXE", inst.root() / "ran.log", "vardo");
 
   RunResult result = run({{"DOS_DRIVE_C", drive.string()}, {"DOS_DRIVE_A", inst.stick().string()}});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -234,7 +234,7 @@ TEST_F(KestulEndToEnd, FatalErrorsNameTheErrorAndTheFile) {
   };
   for (const Case& c : cases) {
     TempInstallation fresh;
-    writeScript(fresh.install() / "vardo.exe", "exit 0\n");
+    installStandIn(fresh.install() / "vardo.exe", fresh.root() / "ran.log", "vardo");
     c.prepare(fresh);
     RunResult result =
         runProgram(KESTUL_BINARY, {}, fresh.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});

@@ -14,7 +14,7 @@ class SorpaEndToEnd : public ::testing::Test {
     writeFile(inst.tmp() / "Kestul.obj", "new companion");
     writeFile(inst.tmp() / "sorpathm.tmp", record({" 4.3b", "ignored"}));
     writeFile(inst.install() / "Kestul.exe", "old program");
-    writeScript(inst.install() / "galdrimo.exe", "echo \"galdrimo $#\" >> \"" + (inst.root() / "ran.log").string() + "\"\n");
+    installStandIn(inst.install() / "galdrimo.exe", inst.root() / "ran.log", "galdrimo $#");
     for (const char* name : {"a.zip", "ab.zip", "ABC.ZIP", "abcd.zip", "a.txt"}) writeFile(inst.stick() / name, "z");
     for (const char* name : {"sorpa043", "SORPA043.EXE", "sorpathm.tmp", "Sorpa.bat", "xsorpa.exe", "other.dat"})
       writeFile(inst.work() / name, "w");

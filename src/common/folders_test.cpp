@@ -1,7 +1,8 @@
 #include "common/folders.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/error.h"
 #include "support/test_support.h"
@@ -16,15 +17,13 @@ using testing_support::writeFile;
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
-    saved = buffer;
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
   }
-  void TearDown() override { ASSERT_EQ(::chdir(saved.c_str()), 0); }
+  void TearDown() override { std::filesystem::current_path(saved); }
 
   TempDir dir;
-  std::string saved;
+  std::filesystem::path saved;
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
 };
 

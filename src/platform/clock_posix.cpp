@@ -11,14 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <string_view>
 
 namespace dos {
 
 namespace {
-
-constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
-constexpr double kTickSeconds = 65536.0 / 1193180.0;
 
 double localSecondsSinceMidnight() {
   timespec now{};
@@ -135,25 +131,6 @@ class HostClock final : public Clock {
 };
 
 }  // namespace
-
-Delays delaysFor(const char* dosDelaysValue) {
-  return dosDelaysValue != nullptr && std::string_view(dosDelaysValue) == "0" ? Delays::Off : Delays::On;
-}
-
-long ticksAt(double secondsSinceMidnight) {
-  long ticks = static_cast<long>(std::floor(secondsSinceMidnight * kTicksPerSecond));
-  return ((ticks % kTicksPerDay) + kTicksPerDay) % kTicksPerDay;
-}
-
-double timeOfDayOfTicks(long ticks) { return std::round(ticks * kTickSeconds * 100.0) / 100.0; }
-
-WaitState waitState(double startReading, double currentReading, double limit, double elapsedSeconds) {
-  if (currentReading > limit) return WaitState::Done;
-  if (currentReading < startReading) return WaitState::Done;  // midnight came between
-  // The longest the wait can take, with a tick to spare for the reading it began with.
-  if (elapsedSeconds > limit - startReading + 2 * kTickSeconds) return WaitState::Done;
-  return WaitState::KeepWaiting;
-}
 
 std::unique_ptr<Clock> makeHostClock(Delays delays) { return std::make_unique<HostClock>(delays); }
 

@@ -1,11 +1,16 @@
 #include "support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -53,8 +58,57 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 void writeScript(const fs::path& path, const std::string& body) {
+#ifdef _WIN32
+  // A script that only ends with a status becomes a recorder that logs nothing; no other runs here.
+  if (body.rfind("exit ", 0) == 0 && body.find('\n') == body.size() - 1) {
+    installStandIn(path, "NUL", "", std::atoi(body.c_str() + 5));
+    return;
+  }
+  throw std::runtime_error("no shell on Windows for " + path.string() + ": use installStandIn");
+#endif
   writeFile(path, "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
+}
+
+void installStandIn(const fs::path& path, const fs::path& logFile, const std::string& line, int exitStatus) {
+#ifdef _WIN32
+#ifndef STANDIN_RECORDER_BINARY
+  (void)logFile, (void)line, (void)exitStatus;
+  throw std::runtime_error("this test binary has no stand-in recorder for " + path.string());
+#else
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::string recorder = STANDIN_RECORDER_BINARY;
+  if (recorder[0] == '/') recorder = "Z:" + recorder;  // the build folder, seen through Wine
+  fs::copy_file(recorder, path, fs::copy_options::overwrite_existing);
+  writeFile(path.string() + ".standin", logFile.string() + "\n" + line + "\n" + std::to_string(exitStatus) + "\n");
+#endif
+#else
+  std::string text = line;
+  std::string script;
+  if (size_t at = text.find("$@"); at != std::string::npos) {
+    script += "args=\"\"; for a in \"$@\"; do args=\"$args[$a]\"; done\n";
+    text.replace(at, 2, "$args");
+  }
+  script += "echo \"" + text + "\" >> \"" + logFile.string() + "\"\n";
+  if (exitStatus != 0) script += "exit " + std::to_string(exitStatus) + "\n";
+  writeScript(path, script);
+#endif
+}
+
+void setEnvironment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void unsetEnvironment(const std::string& name) {
+#ifdef _WIN32
+  ::_putenv_s(name.c_str(), "");
+#else
+  ::unsetenv(name.c_str());
+#endif
 }
 
 std::string record(const std::vector<std::string>& fields) {
@@ -97,6 +151,116 @@ std::string TempInstallation::param(const std::string& key) const {
   return "";
 }
 
+#ifdef _WIN32
+namespace {
+
+// The command line that the program's C runtime splits back into exactly these words.
+std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& args) {
+  std::wstring line = L"\"" + program + L"\"";
+  for (const std::wstring& arg : args) {
+    line += L" \"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L"\"";
+  }
+  return line;
+}
+
+std::wstring widen(const std::string& text) { return fs::path(text).wstring(); }
+
+// The current environment with `env` put over it, as CreateProcessW takes it.
+std::wstring environmentBlock(const std::map<std::string, std::string>& env) {
+  std::vector<std::wstring> entries;
+  wchar_t* strings = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    std::wstring text = entry;
+    size_t equals = text.find(L'=', 1);
+    std::wstring name = text.substr(0, equals);
+    bool replaced = false;
+    for (const auto& [key, value] : env) replaced = replaced || ::_wcsicmp(widen(key).c_str(), name.c_str()) == 0;
+    if (!replaced) entries.push_back(text);
+  }
+  ::FreeEnvironmentStringsW(strings);
+  for (const auto& [key, value] : env) entries.push_back(widen(key) + L"=" + widen(value));
+  std::wstring block;
+  for (const std::wstring& entry : entries) block += entry + L'\0';
+  return block + L'\0';
+}
+
+std::string drain(HANDLE handle) {
+  std::string text;
+  std::array<char, 4096> buffer;
+  DWORD got = 0;
+  while (::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+    text.append(buffer.data(), got);
+  ::CloseHandle(handle);
+  return text;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     const std::map<std::string, std::string>& env) {
+  std::string path = program;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;  // the build folder, seen through Wine
+  if (!fs::exists(path) && fs::exists(path + ".exe")) path += ".exe";
+  std::wstring application = fs::path(path).make_preferred().wstring();
+  std::vector<std::wstring> wideArgs;
+  for (const std::string& arg : args) wideArgs.push_back(widen(arg));
+  std::wstring line = commandLine(application, wideArgs);
+  std::wstring block = environmentBlock(env);
+
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!::CreatePipe(&outRead, &outWrite, &inherited, 0) || !::CreatePipe(&errRead, &errWrite, &inherited, 0))
+    throw std::runtime_error("CreatePipe");
+  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                             nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  std::wstring folder = workDir.wstring();
+  BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                  block.data(), folder.c_str(), &startup, &process);
+  ::CloseHandle(outWrite);
+  ::CloseHandle(errWrite);
+  ::CloseHandle(nul);
+  RunResult result;
+  if (!started) {
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    result.exitStatus = 127;
+    result.err = "cannot start " + path;
+    return result;
+  }
+  ::CloseHandle(process.hThread);
+  std::thread errReader([&] { result.err = drain(errRead); });
+  result.out = drain(outRead);
+  errReader.join();
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  result.exitStatus = static_cast<int>(status);
+  return result;
+}
+
+#else
 namespace {
 std::string drain(int fd) {
   std::string text;
@@ -141,5 +305,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+#endif
 
 }  // namespace testing_support

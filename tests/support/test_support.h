@@ -28,8 +28,19 @@ class TempDir {
 
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
-// Writes an executable shell script.
+// Writes an executable shell script. On Windows only a script "exit N\n" can be had: it becomes a
+// stand-in (below) that logs nothing and ends with N; any other body throws.
 void writeScript(const fs::path& path, const std::string& body);
+
+// Puts a stand-in program at `path` that appends one line to `logFile` each time it runs: `line` with
+// "$#" replaced by its argument count and "$@" by its arguments, each in brackets. On POSIX it is a
+// shell script; on Windows a copy of the recorder program (recorder_main.cpp), which finds the line
+// and the log file in `path` + ".standin", and then ends with `exitStatus`.
+void installStandIn(const fs::path& path, const fs::path& logFile, const std::string& line, int exitStatus = 0);
+
+// Sets or removes a variable of this process's environment, which the programs it starts inherit.
+void setEnvironment(const std::string& name, const std::string& value);
+void unsetEnvironment(const std::string& name);
 
 // Text records as the programs write them: "a","b" CR LF.
 std::string record(const std::vector<std::string>& fields);
@@ -83,7 +94,8 @@ struct RunResult {
 };
 
 // Runs a program in `workDir` with the environment `env` added to the current one, stdin from
-// /dev/null, and collects its output.
+// /dev/null (NUL on Windows), and collects its output. On Windows a program path of the build folder
+// given as a POSIX path (/work/...) is taken on Wine's drive Z:, and ".exe" is added when missing.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
                      const std::map<std::string, std::string>& env = {});
 

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
+using testing_support::setEnvironment;
+using testing_support::unsetEnvironment;
 using testing_support::RecordingProcesses;
 using testing_support::RecordingScreen;
 using testing_support::TempDir;
@@ -81,9 +83,9 @@ class Interpreter : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* folder : {"stick", "tmp", "dwg", "dat"}) fs::create_directories(dir.path() / folder);
-    ::setenv("DOS_DRIVE_A", stick().c_str(), 1);
+    setEnvironment("DOS_DRIVE_A", stick().string());
   }
-  void TearDown() override { ::unsetenv("DOS_DRIVE_A"); }
+  void TearDown() override { unsetEnvironment("DOS_DRIVE_A"); }
 
   fs::path stick() const { return dir.path() / "stick"; }
   std::string root() const { return dir.path().string(); }
@@ -114,7 +116,7 @@ class Interpreter : public ::testing::Test {
     local.tm_min = minute;
     local.tm_isdst = -1;
     utimbuf times{std::mktime(&local), std::mktime(&local)};
-    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    ASSERT_EQ(::utime(path.string().c_str(), &times), 0);
   }
 
   // The host names of a folder, in the order in which the file services list it.

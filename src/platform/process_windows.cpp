@@ -1,0 +1,80 @@
+// Starting programs on a Windows host: CreateProcess, never cmd.exe and no search of PATH, the words
+// quoted so that they arrive as written. Windows has no exec: a program started in place of the
+// running one is started, waited for, and its exit status becomes this program's.
+#include <cstdio>
+
+#include "platform/error.h"
+#include "platform/process.h"
+#include "platform/windows_command_line.h"
+#include "platform/windows_host.h"
+
+namespace dos {
+
+namespace {
+
+// The child writes to the same console or pipes as this program.
+void letChildrenInheritStandardHandles() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+}
+
+// Starts the program; on failure returns nothing and leaves the error in GetLastError.
+HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arguments) {
+  std::wstring application = wideFromUtf8(hostProgram);
+  std::wstring commandLine = wideFromUtf8(windowsCommandLine(hostProgram, arguments));
+  std::fflush(nullptr);  // what was written so far comes before the program's own output
+  letChildrenInheritStandardHandles();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+    return nullptr;
+  ::CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+DWORD waitForExit(HANDLE process) {
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process, &status);
+  ::CloseHandle(process);
+  return status;
+}
+
+class HostProcesses final : public Processes {
+ public:
+  bool run(const std::string& hostProgram, const std::vector<std::string>& arguments) override {
+    HANDLE process = start(hostProgram, arguments);
+    if (process == nullptr) return false;
+    waitForExit(process);
+    return true;
+  }
+
+  [[noreturn]] void replaceWith(const std::string& hostProgram, const std::string& dosPath) override {
+    HANDLE process = start(hostProgram, {});
+    if (process == nullptr) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) throw Error(ErrorCode::FileNotFound, dosPath);
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH)
+        throw Error(ErrorCode::PermissionDenied, dosPath);
+      throwWindowsError(error, dosPath);
+    }
+    DWORD status = waitForExit(process);
+    std::fflush(nullptr);
+    ::ExitProcess(status);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Processes> makeHostProcesses() { return std::make_unique<HostProcesses>(); }
+
+}  // namespace dos

@@ -1,0 +1,54 @@
+#include <cstdlib>
+
+#include "platform/error.h"
+#include "platform/windows_host.h"
+
+namespace dos {
+
+std::wstring wideFromUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+std::string environmentValue(const char* name) {
+  const wchar_t* value = ::_wgetenv(wideFromUtf8(name).c_str());
+  return value != nullptr ? utf8FromWide(value) : std::string();
+}
+
+void throwWindowsError(DWORD error, std::string_view dosPath, bool folderMissing) {
+  ErrorCode code = ErrorCode::DeviceIoError;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: code = folderMissing ? ErrorCode::PathNotFound : ErrorCode::FileNotFound; break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NOT_READY: code = ErrorCode::PathNotFound; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: code = ErrorCode::DiskFull; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: code = ErrorCode::PermissionDenied; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DIRECTORY: code = ErrorCode::PathFileAccessError; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: code = ErrorCode::FileAlreadyExists; break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: code = ErrorCode::BadFileName; break;
+    default: break;
+  }
+  throw Error(code, std::string(dosPath));
+}
+
+}  // namespace dos
