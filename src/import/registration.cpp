@@ -2,12 +2,14 @@
 
 #include <array>
 #include <string>
-#include <unordered_set>
+#include <memory>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/cut_record.h"
 #include "common/text_record.h"
 #include "import/archive_journal.h"
+#include "import/archive_scan.h"
 #include "import/fades.h"
 #include "import/messages.h"
 #include "platform/error.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr std::array<int, 5> kKeyFields = {suite::field::kJob, suite::field::kJobReference, suite::field::kJobNumber,
                                            suite::field::kPiece, suite::field::kProfile};
 
-using Key = std::array<std::string, kKeyFields.size()>;
+using Key = RegistrationKey;
 
 Key keyOf(const suite::CutRecord& record) {
   Key key;
@@ -28,18 +30,8 @@ Key keyOf(const suite::CutRecord& record) {
   return key;
 }
 
-// One text for the five fields; field reading drops NUL bytes, so no field holds the separator.
-std::string joined(const Key& key) {
-  std::string text;
-  for (const std::string& part : key) {
-    text += part;
-    text += '\0';
-  }
-  return text;
-}
-
-// Writes the key list and returns the distinct keys in it.
-std::unordered_set<std::string> writeKeyList(const Context& context) {
+// Writes the key list and returns the keys in it, in its order.
+std::vector<Key> writeKeyList(const Context& context) {
   const std::string cuts = context.folders().tmpDir + "simia05.tmp";
   suite::CutRecord record;
   Key current;
@@ -48,7 +40,7 @@ std::unordered_set<std::string> writeKeyList(const Context& context) {
     suite::readCutRecord(in, record);
     current = keyOf(record);
   }
-  std::unordered_set<std::string> keys{joined(current)};
+  std::vector<Key> keys{current};
   suite::TextReader in = suite::TextReader::open(context.files(), cuts);
   suite::TextWriter list =
       suite::TextWriter::open(context.files(), context.folders().tmpDir + "simia06.tmp", dos::OpenMode::Output);
@@ -58,7 +50,7 @@ std::unordered_set<std::string> writeKeyList(const Context& context) {
     Key key = keyOf(record);
     if (key != current) {
       list.writeRecord(key);
-      keys.insert(joined(key));
+      keys.push_back(key);
       current = std::move(key);
     }
   }
@@ -71,16 +63,10 @@ std::unordered_set<std::string> writeKeyList(const Context& context) {
 int checkAlreadyRegistered(const Context& context) {
   const std::string archive = context.folders().datDir + "alakopa.dat";
   if (!context.files().exists(archive)) return 0;
-  std::unordered_set<std::string> unfound = writeKeyList(context);
-
-  int registered = 0;
-  suite::TextReader in = suite::TextReader::open(context.files(), archive);
-  suite::CutRecord record;
-  while (!unfound.empty() && !in.atEnd()) {
-    suite::readCutRecord(in, record);
-    if (unfound.erase(joined(keyOf(record))) > 0) registered = 1;
-  }
-  return registered;
+  const std::vector<Key> keys = writeKeyList(context);
+  // One pass over the archive for all keys, with the answer of one pass per key.
+  std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
+  return scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound ? 1 : 0;
 }
 
 namespace {

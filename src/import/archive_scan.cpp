@@ -1,0 +1,334 @@
+#include "import/archive_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/error.h"
+
+// SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
+#if defined(__SSE2__) || defined(_M_X64)
+#define KESTUL_SCAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define KESTUL_SCAN_SSE2 0
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTUL_SCAN_DISPATCH 1
+#include <immintrin.h>
+#else
+#define KESTUL_SCAN_DISPATCH 0
+#endif
+
+namespace kestul {
+
+namespace {
+
+constexpr int kFields = 33;
+constexpr int kQuotesPerRecord = 2 * kFields;
+constexpr char kEndMark = 0x1A;
+constexpr size_t kBlock = 64;
+constexpr size_t kMinimumBuffer = 128;
+// Beyond this many distinct job prefixes a hash lookup beats comparing each.
+constexpr size_t kPrefixesCompared = 8;
+
+// Where each field of a record goes in the key (fields 1, 2, 3, 26, 11), or -1.
+constexpr std::array<int, kFields> kKeySlot = [] {
+  std::array<int, kFields> slot{};
+  slot.fill(-1);
+  slot[0] = 0;
+  slot[1] = 1;
+  slot[2] = 2;
+  slot[25] = 3;
+  slot[10] = 4;
+  return slot;
+}();
+
+// One text for the five fields; field reading drops NUL bytes, so no field holds the separator.
+template <typename Texts>
+std::string joined(const Texts& texts) {
+  std::string text;
+  for (const auto& part : texts) {
+    text += part;
+    text += '\0';
+  }
+  return text;
+}
+
+// Fields 1 to 3 as the append writes them, from the first quote to the closing quote of field 3.
+std::string plainPrefix(const RegistrationKey& key) {
+  return "\"" + key[0] + "\"\r\n\"" + key[1] + "\"\r\n\"" + key[2] + "\"";
+}
+
+// The position of the n-th set bit (from 0); the word has more than n.
+int nthBit(uint64_t x, int n) {
+  for (; n > 0; --n) x &= x - 1;
+  return std::countr_zero(x);
+}
+
+// Where a walk over blocks stands: the last block's closing quotes (as if a field closed 3 bytes
+// before the start, so that a quote must open the first field), all ones while inside a quoted text,
+// and the quotes of the current record in the blocks walked.
+struct WalkState {
+  uint64_t lastClosing = uint64_t{1} << 61;
+  uint64_t inside = 0;
+  int quotes = 0;
+};
+
+enum class WalkStop { RecordStart, NotPlain, NeedBytes };
+
+using Walk = WalkStop (*)(const char* data, size_t& block, size_t end, WalkState& state, size_t& next);
+
+namespace portable {
+#define SCAN_AVX2 0
+#include "import/archive_scan_walk.inc"
+#undef SCAN_AVX2
+}  // namespace portable
+
+#if KESTUL_SCAN_DISPATCH
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,pclmul")
+namespace avx2 {
+#define SCAN_AVX2 1
+#include "import/archive_scan_walk.inc"
+#undef SCAN_AVX2
+}  // namespace avx2
+#pragma GCC pop_options
+#endif
+
+Walk chooseWalk() {
+#if KESTUL_SCAN_DISPATCH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
+    return avx2::walk;
+#endif
+  return portable::walk;
+}
+
+class Scanner {
+ public:
+  Scanner(dos::InputFile& file, std::span<const RegistrationKey> keys, size_t bufferSize)
+      : file_(file), buffer_(std::max(bufferSize, kMinimumBuffer)), walk_(chooseWalk()) {
+    for (const RegistrationKey& key : keys) {
+      if (unfound_.insert(joined(key)).second) {
+        std::string prefix = plainPrefix(key);
+        if (std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end()) prefixes_.push_back(prefix);
+      }
+    }
+    if (prefixes_.size() > kPrefixesCompared) prefixSet_.insert(prefixes_.begin(), prefixes_.end());
+  }
+
+  ArchiveMatch run() {
+    while (!unfound_.empty()) {
+      markScan();
+      if (peek() < 0) break;  // the end of the data between two records
+      if (plainRecords()) continue;
+      markScan();  // the fast reading may have read on without looking for the end mark
+      fieldRecord();
+    }
+    return found_ ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound;
+  }
+
+ private:
+  // --- The buffer ---------------------------------------------------------------------------------
+  // buffer_[0, end_) holds the bytes read; [0, scanned_) is known to hold no end mark. Once the mark
+  // is found, end_ stops at it and nothing more is read.
+
+  // Moves [keep, end_) to the front and reads behind it; returns how far the contents moved.
+  size_t readMore(size_t keep) {
+    if (keep > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
+      end_ -= keep;
+      scanned_ = scanned_ > keep ? scanned_ - keep : 0;
+      pos_ = pos_ > keep ? pos_ - keep : 0;
+    }
+    if (end_ < buffer_.size()) {
+      const size_t got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) dataEnded_ = true;
+      end_ += got;
+    }
+    return keep;
+  }
+
+  void markScan() {
+    if (scanned_ >= end_) return;
+    if (const void* mark = std::memchr(buffer_.data() + scanned_, kEndMark, end_ - scanned_)) {
+      end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data());
+      dataEnded_ = true;
+    }
+    scanned_ = end_;
+  }
+
+  // True when a byte is left at pos_ (field by field reading: everything held is mark-scanned).
+  bool more() {
+    while (pos_ >= end_) {
+      if (dataEnded_) return false;
+      readMore(pos_);
+      markScan();
+    }
+    return true;
+  }
+  int peek() { return more() ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
+
+  // --- Records of the plain shape -----------------------------------------------------------------
+  // Every field is a double quote, text without quote, NUL or end mark, a double quote, CR and LF,
+  // and the next field's quote follows at once. Then the quotes alone tell the fields apart, and a
+  // block of 64 bytes is checked for that shape with a few word operations (archive_scan_walk.inc).
+
+  // Takes records from pos_ while they have the plain shape, and leaves pos_ at the start of the first
+  // record it did not take. Returns whether it took any.
+  bool plainRecords() {
+    size_t recordStart = pos_;
+    size_t block = pos_;
+    WalkState state;
+    bool took = false;
+    while (!unfound_.empty()) {
+      size_t next = 0;
+      const WalkStop stop = walk_(buffer_.data(), block, end_, state, next);
+      scanned_ = std::max(scanned_, block);
+      if (stop == WalkStop::RecordStart) {
+        plainRecord(buffer_.data() + recordStart, buffer_.data() + next);
+        recordStart = next;
+        took = true;
+        continue;
+      }
+      // A record that fills half the buffer is read field by field; so is the data's last block.
+      if (stop == WalkStop::NotPlain || dataEnded_ || block - recordStart >= buffer_.size() / 2) break;
+      const size_t moved = readMore(recordStart);
+      recordStart -= moved;
+      block -= moved;
+    }
+    pos_ = recordStart;
+    return took;
+  }
+
+  // A complete record of the plain shape, from its first quote to the next record's.
+  void plainRecord(const char* start, const char* stop) {
+    const size_t length = static_cast<size_t>(stop - start);
+    bool candidate = false;
+    if (prefixSet_.empty()) {
+      for (const std::string& prefix : prefixes_) {
+        if (prefix.size() < length && std::memcmp(start, prefix.data(), prefix.size()) == 0) {
+          candidate = true;
+          break;
+        }
+      }
+    } else {
+      const char* p = start;
+      for (int f = 0; f < 3; ++f) p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(stop - p - 1))) + 3;
+      candidate = prefixSet_.count(std::string(start, p - 2)) > 0;
+    }
+    if (!candidate) return;
+    std::array<std::string_view, 5> key;
+    const char* open = start;
+    for (int f = 0; f <= 25; ++f) {
+      const char* close = static_cast<const char*>(std::memchr(open + 1, '"', static_cast<size_t>(stop - open - 1)));
+      if (kKeySlot[static_cast<size_t>(f)] >= 0)
+        key[static_cast<size_t>(kKeySlot[static_cast<size_t>(f)])] = std::string_view(open + 1, static_cast<size_t>(close - open - 1));
+      open = close + 3;
+    }
+    meet(joined(key));
+  }
+
+  // --- Field by field, as text_record.h reads ------------------------------------------------------
+
+  void fieldRecord() {
+    for (int f = 0; f < kFields; ++f) {
+      const int slot = kKeySlot[static_cast<size_t>(f)];
+      readField(slot >= 0 ? &fieldKey_[static_cast<size_t>(slot)] : nullptr);
+    }
+    meet(joined(fieldKey_));
+  }
+
+  // Appends [begin, end) to `text` without its NUL bytes.
+  static void keep(std::string* text, const char* begin, const char* end) {
+    if (text == nullptr) return;
+    while (begin < end) {
+      const char* nul = static_cast<const char*>(std::memchr(begin, '\0', static_cast<size_t>(end - begin)));
+      const char* stop = nul ? nul : end;
+      text->append(begin, stop);
+      begin = nul ? nul + 1 : end;
+    }
+  }
+
+  // The next field into `text`, or only past it when `text` is null.
+  void readField(std::string* text) {
+    if (text != nullptr) text->clear();
+    int c;
+    while ((c = peek()) == ' ') ++pos_;
+    if (c < 0) throw dos::Error(dos::ErrorCode::InputPastEndOfFile, file_.path());
+    if (c == '"') {
+      ++pos_;
+      for (;;) {
+        if (!more()) return;  // the end of the data also ends the text
+        const char* begin = buffer_.data() + pos_;
+        const char* end = buffer_.data() + end_;
+        const char* quote = static_cast<const char*>(std::memchr(begin, '"', static_cast<size_t>(end - begin)));
+        keep(text, begin, quote ? quote : end);
+        pos_ = static_cast<size_t>((quote ? quote + 1 : end) - buffer_.data());
+        if (quote) break;
+      }
+      while ((c = peek()) == ' ') ++pos_;
+      if (c == ',') {
+        ++pos_;
+      } else if (c == '\r') {
+        ++pos_;
+        if (peek() == '\n') ++pos_;
+      }
+      return;
+    }
+    // Unquoted: kept whole, then trimmed (leading blanks and tabs, trailing blanks).
+    std::string raw;
+    bool afterDroppedLf = false;
+    while ((c = peek()) >= 0) {
+      ++pos_;
+      if (c == ',') break;
+      if (c == '\r') {
+        if (afterDroppedLf) {
+          afterDroppedLf = false;
+          continue;
+        }
+        if (peek() == '\n') ++pos_;
+        break;
+      }
+      afterDroppedLf = (c == '\n');
+      if (c == '\n' || c == '\0') continue;
+      if (text != nullptr) raw += static_cast<char>(c);
+    }
+    if (text == nullptr) return;
+    const size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos) return;
+    const size_t last = raw.find_last_not_of(' ');
+    text->assign(raw, first, last - first + 1);
+  }
+
+  void meet(const std::string& key) {
+    if (unfound_.erase(key) > 0) found_ = true;
+  }
+
+  dos::InputFile& file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  size_t scanned_ = 0;
+  bool dataEnded_ = false;
+  Walk walk_;
+
+  std::unordered_set<std::string> unfound_;
+  std::vector<std::string> prefixes_;
+  std::unordered_set<std::string> prefixSet_;
+  std::array<std::string, 5> fieldKey_;
+  bool found_ = false;
+};
+
+}  // namespace
+
+ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, size_t bufferSize) {
+  return Scanner(archive, keys, bufferSize).run();
+}
+
+}  // namespace kestul

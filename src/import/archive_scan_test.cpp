@@ -1,0 +1,278 @@
+#include "import/archive_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <unordered_set>
+
+#include "common/cut_record.h"
+#include "common/text_record.h"
+#include "platform/error.h"
+
+namespace kestul {
+namespace {
+
+// An archive in memory that hands out its bytes in pieces of varying size, as a pipe might.
+class MemoryFile final : public dos::InputFile {
+ public:
+  MemoryFile(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), random_(seed) {}
+  size_t read(char* buffer, size_t size) override {
+    size_t piece = std::min({size, bytes_.size() - at_, size_t{1} + random_() % 5000});
+    std::copy_n(bytes_.data() + at_, piece, buffer);
+    at_ += piece;
+    return piece;
+  }
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+  std::mt19937 random_;
+  std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
+};
+
+// What a check ends with: the answer, or the error it stops with.
+struct Outcome {
+  std::optional<ArchiveMatch> match;
+  std::optional<dos::ErrorCode> error;
+  std::string errorPath;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  if (o.match) *os << (*o.match == ArchiveMatch::SomeKeyFound ? "some key found" : "no key found");
+  if (o.error) *os << "error " << static_cast<int>(*o.error) << " " << o.errorPath;
+}
+
+template <typename Check>
+Outcome outcomeOf(Check check) {
+  Outcome outcome;
+  try {
+    outcome.match = check();
+  } catch (const dos::Error& e) {
+    outcome.error = e.code();
+    outcome.errorPath = e.path();
+  }
+  return outcome;
+}
+
+std::string joined(const RegistrationKey& key) {
+  std::string text;
+  for (const std::string& part : key) text += part + '\0';
+  return text;
+}
+
+// The check as the field rules read it: record after record with readField until every key is met.
+ArchiveMatch referenceCheck(dos::InputFile* file, const std::vector<RegistrationKey>& keys) {
+  std::unordered_set<std::string> unfound;
+  for (const RegistrationKey& key : keys) unfound.insert(joined(key));
+  suite::TextReader in{std::unique_ptr<dos::InputFile>(file)};
+  suite::CutRecord record;
+  ArchiveMatch match = ArchiveMatch::NoKeyFound;
+  while (!unfound.empty() && !in.atEnd()) {
+    suite::readCutRecord(in, record);
+    RegistrationKey key{record[1], record[2], record[3], record[26], record[11]};
+    if (unfound.erase(joined(key)) > 0) match = ArchiveMatch::SomeKeyFound;
+  }
+  return match;
+}
+
+Outcome reference(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed) {
+  return outcomeOf([&] { return referenceCheck(new MemoryFile(bytes, seed), keys); });
+}
+
+Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, size_t buffer) {
+  MemoryFile file(bytes, seed);
+  return outcomeOf([&] { return scanArchive(file, keys, buffer); });
+}
+
+std::string fieldLine(const std::string& text) { return "\"" + text + "\"\r\n"; }
+
+// The 33 fields of a record whose key is `key`; the other fields tell the records apart.
+std::vector<std::string> recordFields(const RegistrationKey& key, int serial) {
+  std::vector<std::string> fields(33);
+  for (int i = 0; i < 33; ++i) fields[static_cast<size_t>(i)] = std::to_string(serial) + "." + std::to_string(i + 1);
+  fields[0] = key[0];
+  fields[1] = key[1];
+  fields[2] = key[2];
+  fields[25] = key[3];
+  fields[10] = key[4];
+  return fields;
+}
+
+// A record as the append writes it: one quoted field to a line.
+std::string plainRecord(const RegistrationKey& key, int serial) {
+  std::string bytes;
+  for (const std::string& f : recordFields(key, serial)) bytes += fieldLine(f);
+  return bytes;
+}
+
+// Texts of keys that meet the field rules' corners: blanks, commas, line ends, long texts.
+std::vector<RegistrationKey> keyPool() {
+  return {
+      {"JOB", "REF 1", "   123", "POS 1", "AL-7700"},
+      {"JOB", "REF 1", "   123", "POS 2", "AL-7700"},
+      {"JOB", "REF 1", "   124", "POS 1", "AL-7700"},
+      {"job", "REF 1", "   123", "POS 1", "AL-7700"},
+      {"", "", "", "", ""},
+      {" A ", "b,c", "d\r\ne", " ", "\n"},
+      {std::string(300, 'x'), "R", "     7", std::string(70, 'p'), "AL-1"},
+      {"\x8F\x90\x91", "2022/037", "  4892", "\x93\x8F\x8E", "AL-7700-650"},
+  };
+}
+
+// One way of writing a record other than the plain shape, or of damaging the archive.
+std::string oddRecord(const RegistrationKey& key, int serial, std::mt19937& random) {
+  std::vector<std::string> fields = recordFields(key, serial);
+  const size_t at = random() % 33;
+  std::string bytes;
+  switch (random() % 9) {
+    case 0:  // five lines of 7, 7, 7, 7 and 5 fields, as the stage files hold them
+      for (size_t i = 0; i < 33; ++i) {
+        bytes += "\"" + fields[i] + "\"";
+        bytes += (i == 6 || i == 13 || i == 20 || i == 27 || i == 32) ? "\r\n" : ",";
+      }
+      return bytes;
+    case 1:  // one field unquoted, with blanks and a tab around it
+      for (size_t i = 0; i < 33; ++i) bytes += i == at ? " \t" + fields[i] + "  \r\n" : fieldLine(fields[i]);
+      return bytes;
+    case 2:  // blanks before a quote and after a closing quote
+      for (size_t i = 0; i < 33; ++i) bytes += i == at ? "  \"" + fields[i] + "\"  \r\n" : fieldLine(fields[i]);
+      return bytes;
+    case 3:  // a NUL inside a field, dropped on reading
+      for (size_t i = 0; i < 33; ++i) {
+        std::string f = fields[i];
+        if (i == at) f.insert(random() % (f.size() + 1), 1, '\0');
+        bytes += fieldLine(f);
+      }
+      return bytes;
+    case 4:  // LF alone, CR alone, or no line end between two fields
+      for (size_t i = 0; i < 33; ++i) {
+        const char* ends[] = {"\n", "\r", ""};
+        bytes += i == at ? "\"" + fields[i] + "\"" + ends[random() % 3] : fieldLine(fields[i]);
+      }
+      return bytes;
+    case 5:  // a stray line: an extra field that shifts every one after it
+      return fieldLine("stray") + plainRecord(key, serial);
+    case 6:  // an empty line
+      return "\r\n" + plainRecord(key, serial);
+    case 7:  // an unquoted field holding a quote and a dropped LF before a CR
+      for (size_t i = 0; i < 33; ++i) bytes += i == at ? "ab\"c\n\rd\r\n" : fieldLine(fields[i]);
+      return bytes;
+    default:  // NUL bytes between fields
+      for (size_t i = 0; i < 33; ++i) bytes += (i == at ? std::string(1, '\0') : "") + fieldLine(fields[i]);
+      return bytes;
+  }
+}
+
+struct Generated {
+  std::string bytes;
+  std::vector<RegistrationKey> keys;
+};
+
+Generated generate(std::mt19937& random) {
+  const std::vector<RegistrationKey> pool = keyPool();
+  Generated g;
+  const int records = static_cast<int>(random() % 12);
+  const bool damaged = random() % 2 == 0;
+  for (int r = 0; r < records; ++r) {
+    const RegistrationKey& key = pool[random() % pool.size()];
+    g.bytes += damaged && random() % 4 == 0 ? oddRecord(key, r, random) : plainRecord(key, r);
+  }
+  if (damaged) {
+    switch (random() % 4) {
+      case 0:  // cut off anywhere, inside a field or a line end
+        if (!g.bytes.empty()) g.bytes.resize(random() % g.bytes.size());
+        break;
+      case 1:  // the end mark somewhere, with bytes behind it
+        g.bytes.insert(random() % (g.bytes.size() + 1), "\x1A\"hidden\"\r\n");
+        break;
+      case 2:  // blanks or a stray line after the last record
+        g.bytes += random() % 2 ? "  " : "\"stray\"\r\n";
+        break;
+      default:
+        break;
+    }
+  }
+  const int keys = 1 + static_cast<int>(random() % 4);
+  for (int k = 0; k < keys; ++k) g.keys.push_back(pool[random() % pool.size()]);
+  if (random() % 3 == 0) g.keys.push_back({"NOT", "IN", "THE", "ARCHIVE", "X"});
+  return g;
+}
+
+TEST(ArchiveScanTest, GivesTheAnswerOfTheFieldRulesOnGeneratedArchives) {
+  std::mt19937 random(20260);
+  const size_t buffers[] = {128, 129, 200, 341, 700, 4096, kArchiveScanBuffer};
+  int errors = 0;
+  int found = 0;
+  for (int n = 0; n < 4000; ++n) {
+    const Generated g = generate(random);
+    const uint32_t seed = random();
+    const Outcome expected = reference(g.bytes, g.keys, seed);
+    errors += expected.error.has_value();
+    found += expected.match == ArchiveMatch::SomeKeyFound;
+    for (size_t buffer : buffers) {
+      ASSERT_EQ(fast(g.bytes, g.keys, seed, buffer), expected) << "case " << n << ", buffer " << buffer;
+    }
+  }
+  // The generated cases reach every kind of outcome.
+  EXPECT_GT(errors, 200);
+  EXPECT_GT(found, 500);
+  EXPECT_GT(4000 - errors - found, 500);
+}
+
+// Large archives of the plain shape with one odd spot, so that the fast reading runs over many
+// buffer refills before and after it.
+TEST(ArchiveScanTest, LongPlainArchivesWithOneOddSpot) {
+  std::mt19937 random(7);
+  const std::vector<RegistrationKey> pool = keyPool();
+  for (int n = 0; n < 60; ++n) {
+    std::string bytes;
+    const int records = 200 + static_cast<int>(random() % 400);
+    const int odd = static_cast<int>(random() % static_cast<unsigned>(records));
+    for (int r = 0; r < records; ++r) {
+      const RegistrationKey& key = pool[random() % 3 + 1];  // never pool[0]
+      bytes += r == odd ? oddRecord(key, r, random) : plainRecord(key, r);
+    }
+    std::vector<RegistrationKey> keys{pool[0]};
+    if (n % 3 == 0) bytes += plainRecord(pool[0], -1);  // met at the very end
+    if (n % 5 == 0) bytes.resize(bytes.size() - random() % 300);
+    const uint32_t seed = random();
+    const Outcome expected = reference(bytes, keys, seed);
+    for (size_t buffer : {size_t{128}, size_t{1000}, size_t{8192}, kArchiveScanBuffer})
+      ASSERT_EQ(fast(bytes, keys, seed, buffer), expected) << "case " << n << ", buffer " << buffer;
+  }
+}
+
+TEST(ArchiveScanTest, FieldRulesThatDecideTheAnswer) {
+  const RegistrationKey key{"JOB", "REF", "   123", "POS 1", "P100"};
+  const std::string plain = plainRecord(key, 1);
+  std::string withNul = plain;
+  withNul.insert(2, 1, '\0');  // "J\0OB" reads as "JOB"
+  const std::string other = plainRecord({"JOB", "REF", "   123", "POS 2", "P100"}, 2);
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::optional<ArchiveMatch> match;
+  } cases[] = {
+      {"the key", other + plain, ArchiveMatch::SomeKeyFound},
+      {"NUL bytes are dropped", withNul, ArchiveMatch::SomeKeyFound},
+      {"nothing is read behind the end mark", other + "\x1A" + plain, ArchiveMatch::NoKeyFound},
+      {"a stray field shifts the records", fieldLine("x") + plain + fieldLine("y") + std::string(32 * 4, ' '), std::nullopt},
+      {"a record cut short while the key is unmet", other.substr(0, other.size() - 10), std::nullopt},
+      {"damage behind the last key met is never read", plain + "\"cut", ArchiveMatch::SomeKeyFound},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = fast(c.archive, {key}, 1, kArchiveScanBuffer);
+    EXPECT_EQ(outcome.match, c.match) << c.name;
+    if (!c.match) {
+      EXPECT_EQ(outcome.error, dos::ErrorCode::InputPastEndOfFile) << c.name;
+    }
+    EXPECT_EQ(outcome, reference(c.archive, {key}, 1)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kestul
