@@ -9,8 +9,8 @@ jobs="$(nproc)"
 # which setup.sh installs).
 if command -v clang++ >/dev/null 2>&1; then "$here/scripts/fuzz.sh" 20; fi
 
-"$here/scripts/build.sh" "$here/build" -DSUITE_FAULT_INJECTION=ON
-ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
+"$here/scripts/build.sh" "$here/build-test" -DSUITE_FAULT_INJECTION=ON
+ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs"
 
 "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_FAULT_INJECTION=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
