@@ -30,8 +30,8 @@ Key keyOf(const suite::CutRecord& record) {
   return key;
 }
 
-// Writes the key list and returns the keys in it, in its order.
-std::vector<Key> writeKeyList(const Context& context) {
+// Writes the key list.
+void writeKeyList(const Context& context) {
   const std::string cuts = context.folders().tmpDir + "simia05.tmp";
   suite::CutRecord record;
   Key current;
@@ -40,7 +40,6 @@ std::vector<Key> writeKeyList(const Context& context) {
     suite::readCutRecord(in, record);
     current = keyOf(record);
   }
-  std::vector<Key> keys{current};
   suite::TextReader in = suite::TextReader::open(context.files(), cuts);
   suite::TextWriter list =
       suite::TextWriter::open(context.files(), context.folders().tmpDir + "simia06.tmp", dos::OpenMode::Output);
@@ -50,23 +49,38 @@ std::vector<Key> writeKeyList(const Context& context) {
     Key key = keyOf(record);
     if (key != current) {
       list.writeRecord(key);
-      keys.push_back(key);
       current = std::move(key);
     }
   }
   list.close();
-  return keys;
 }
+
+// Keys are looked up this many bytes of key text at a time, so that memory stays bounded however
+// long the optimization; an optimization of a few thousand cuts takes one pass.
+constexpr size_t kKeyBatchBytes = size_t{2} << 20;
 
 }  // namespace
 
 int checkAlreadyRegistered(const Context& context) {
   const std::string archive = context.folders().datDir + "alakopa.dat";
   if (!context.files().exists(archive)) return 0;
-  const std::vector<Key> keys = writeKeyList(context);
-  // One pass over the archive for all keys, with the answer of one pass per key.
-  std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-  return scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound ? 1 : 0;
+  writeKeyList(context);
+  // The key list is read back as it stands, and each batch of keys takes one pass over the archive;
+  // together they give the answer of one pass per key.
+  int registered = 0;
+  suite::TextReader list = suite::TextReader::open(context.files(), context.folders().tmpDir + "simia06.tmp");
+  while (!list.atEnd()) {
+    std::vector<Key> keys;
+    size_t bytes = 0;
+    while (!list.atEnd() && bytes < kKeyBatchBytes) {
+      Key& key = keys.emplace_back();
+      list.readFields(key);
+      for (const std::string& text : key) bytes += text.size() + 1;
+    }
+    std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
+    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = 1;
+  }
+  return registered;
 }
 
 namespace {

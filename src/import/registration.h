@@ -10,9 +10,10 @@ namespace kestul {
 // same key) and returns 1 when some key equals that of an archive record, else 0; 0 at once when
 // there is no archive yet.
 //
-// The archive is read once, every record tested against all keys of the list, and the reading ends
-// as soon as every key has been found. Reaching the end of the data inside a record while some key is
-// still unfound is "Input past end of file", as reading the archive once per key would meet it.
+// The key list is read back and looked up in batches of bounded size, each in one pass over the archive
+// (archive_scan.h) that ends as soon as every key of the batch has been found. Reaching the end of the
+// data inside a record while some key is still unfound is "Input past end of file", as reading the
+// archive once per key would meet it.
 int checkAlreadyRegistered(const Context& context);
 
 // The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the
