@@ -8,6 +8,9 @@ namespace {
 using namespace testing_support;
 
 TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cmake --install of a cross build runs on the build host, not under Wine";
+#endif
   TempDir prefix;
   fs::path root = prefix.path() / "shop";
   RunResult installed = runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path());

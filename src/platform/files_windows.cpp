@@ -93,6 +93,8 @@ Resolved resolve(std::string_view dosPath) {
   if (parsed.drive != 0) {
     std::string mapped = environmentValue((std::string("DOS_DRIVE_") + parsed.drive).c_str());
     out.host = mapped.empty() ? std::wstring{static_cast<wchar_t>(parsed.drive), L':', L'\\'} : wideFromUtf8(mapped);
+    // A drive that is not there (no stick in it, no such letter) is a missing folder on the way.
+    if (::GetFileAttributesW(out.host.c_str()) == INVALID_FILE_ATTRIBUTES) out.folderMissing = !parsed.components.empty();
   } else if (parsed.rooted) {
     out.host = L"\\";
   }

@@ -175,7 +175,14 @@ std::wstring commandLine(const std::wstring& program, const std::vector<std::wst
   return line;
 }
 
-std::wstring widen(const std::string& text) { return fs::path(text).wstring(); }
+// Arguments and environment values are UTF-8, as the programs take them.
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
 
 // The current environment with `env` put over it, as CreateProcessW takes it.
 std::wstring environmentBlock(const std::map<std::string, std::string>& env) {

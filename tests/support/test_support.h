@@ -19,8 +19,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const fs::path& path() const { return path_; }
-  // The path as text with a trailing "/", for use as a DOS path prefix.
-  std::string prefix() const { return path_.string() + "/"; }
+  // The path as text with the host's separator at the end ("/", "\\" on Windows), for use as a DOS path prefix.
+  std::string prefix() const { return (path_ / "").string(); }
 
  private:
   fs::path path_;
@@ -61,8 +61,9 @@ class TempInstallation {
   fs::path dwg() const { return install() / "_dwg"; }
   fs::path vel() const { return install() / "_vel"; }
   fs::path stick() const { return dir_.path() / "stick"; }
-  std::string installText() const { return install().string() + "/"; }
-  std::string stickText() const { return stick().string() + "/"; }
+  // With the host's own separator at the end: "/" on POSIX, "\" on Windows.
+  std::string installText() const { return (install() / "").string(); }
+  std::string stickText() const { return (stick() / "").string(); }
 
   // Rewrites parambas.dat with these records, in this order (key, value, third field "").
   void writeParams(const std::vector<std::pair<std::string, std::string>>& params);

@@ -227,7 +227,10 @@ TEST_F(PictviewRun, TakesTheOutputFolderWithOrWithoutTrailingSeparator) {
       {"C:\\inst\\_tmp\\", "C:\\inst\\_tmp\\door.bmp"},
       {"C:\\INST\\_TMP", "C:\\INST\\_TMP\\door.bmp"},
       {"c:/inst/_tmp", "c:/inst/_tmp/door.bmp"},
+#ifndef _WIN32
+      // A host path; on Windows it begins with a drive letter of its own, which the mapped C: takes.
       {out().string(), out().string() + "/door.bmp"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);

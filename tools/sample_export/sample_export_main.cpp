@@ -7,6 +7,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "sample_export/generator.h"
 
@@ -35,9 +40,10 @@ struct Arguments {
   int count = 0;
 };
 
-long number(std::string_view option, const char* text, long low, long high) {
+// long long: a seed goes up to 2^32 - 1, beyond a long on Windows.
+long long number(std::string_view option, const char* text, long long low, long long high) {
   char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
+  long long value = std::strtoll(text, &end, 10);
   if (*text == '\0' || *end != '\0' || value < low || value > high) {
     throw std::invalid_argument(std::string(option) + " needs a number from " + std::to_string(low) + " to " +
                                 std::to_string(high));
@@ -56,7 +62,7 @@ Arguments parse(int argc, char** argv) {
     if (i + 1 >= argc) throw std::invalid_argument("unknown option or missing value: " + std::string(option));
     const char* value = argv[++i];
     if (option == "--seed") {
-      args.options.seed = static_cast<uint32_t>(number(option, value, 0, 4294967295L));
+      args.options.seed = static_cast<uint32_t>(number(option, value, 0, 4294967295LL));
     } else if (option == "--lines") {
       args.options.lines = static_cast<int>(number(option, value, 1, 1000000));
     } else if (option == "--job") {
@@ -86,9 +92,34 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+#ifdef _WIN32
+// The arguments in UTF-8 as on POSIX (a job name is Greek); the runtime's argv has the ANSI code page.
+std::vector<std::string> utf8Arguments() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+    arguments.push_back(std::move(text));
+  }
+  ::LocalFree(wide);
+  return arguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  std::vector<std::string> utf8 = utf8Arguments();
+  std::vector<char*> utf8Pointers;
+  for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
+  utf8Pointers.push_back(nullptr);
+  argc = static_cast<int>(utf8.size());
+  argv = utf8Pointers.data();
+#endif
   try {
     Arguments args = parse(argc, argv);
     if (args.count == 0) {

@@ -384,7 +384,14 @@ TEST_F(Interpreter, AFailingCommandOnlyComplains) {
   run({"copy", "A:\\a.txt", root() + "/nofolder/a.txt"});
   run({"ren", "A:\\a.txt"});
   run({"del"});
+#ifdef _WIN32
+  // B: is a drive of the host itself, not one left unmapped: the copy runs and counts what it copied.
+  ASSERT_EQ(screen.lines.size(), 7u);
+  EXPECT_EQ(screen.lines[2], "        0 file(s) copied");
+  screen.lines.erase(screen.lines.begin() + 2);
+#else
   ASSERT_EQ(screen.lines.size(), 6u);
+#endif
   EXPECT_EQ(screen.lines[0], "Path not found - " + root() + "/nofolder/lista.dat");
   EXPECT_EQ(screen.lines[1], "Path not found - B:\\a.txt");
   EXPECT_EQ(screen.lines[2], "Path not found - " + root() + "/nofolder/a.txt");
