@@ -15,3 +15,7 @@ ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs"
 "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_FAULT_INJECTION=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"
+
+# The Windows build cross-compiled with MinGW-w64, its tests under Wine, and the same import run by
+# both builds with the files compared.
+"$here/scripts/test-windows.sh" "$here/build-test"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: installs MinGW-w64 and Wine when missing, cross-builds everything
+# into build-win (cmake/mingw-w64.cmake), runs the test suite under Wine, and imports the same stick
+# with the POSIX build (given, or build/) and the Windows build, comparing the files they leave.
+#
+#   scripts/test-windows.sh [POSIX_BUILD]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+posix_build="${1:-$here/build}"
+windows_build="$here/build-win"
+
+packages=(g++-mingw-w64-x86-64 wine64 wine)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Wine runs headless in a prefix of its own beside the build; no display is needed for console
+# programs, and Mono and Gecko are not wanted.
+export WINEPREFIX="$windows_build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+mkdir -p "$windows_build"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: Wine could not make its prefix in $WINEPREFIX: the Windows tests cannot run" >&2
+  exit 1
+fi
+# One Wine server for the whole run, instead of one started and stopped for every test program.
+"$wineserver" -p >/dev/null 2>&1 || true  # already running is fine
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+
+cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" >/dev/null
+cmake --build "$windows_build"
+
+# Tests that still assume a POSIX host (paths built with "/", write protection by chmod, which root
+# ignores under Wine) are left out here by name; they run in the POSIX builds.
+not_on_windows='^(BadInput|StickFaults)\.'
+echo "test-windows: not run under Wine (POSIX-only expectations): $not_on_windows"
+ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$not_on_windows"
+
+[ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
+"$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"
