@@ -29,6 +29,7 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 mkdir -p "$windows_build"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init >/dev/null 2>&1 || true
+  "$wineserver" -w  # the prefix is complete once the server has written it out and ended
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "test-windows: Wine could not make its prefix in $WINEPREFIX: the Windows tests cannot run" >&2
