@@ -105,9 +105,21 @@ class Bench:
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         return int(r.stderr.strip().splitlines()[-1]) / 1024.0  # MiB
 
+    def once(self, command: str, cwd: Path, prepare: Path | None = None):
+        """Time and peak memory of a single run (for the case that takes minutes)."""
+        if prepare is not None:
+            run([str(prepare)])
+        r = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command.split(), env=ENV, cwd=cwd,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        seconds, kib = r.stderr.strip().splitlines()[-1].split()
+        return float(seconds), 0.0, int(kib) / 1024.0
+
     def case(self, name, command, cwd, prepare=None, runs=None):
-        mean, sd = self.time(command, cwd, prepare, runs)
-        mib = self.peak(command, cwd, prepare)
+        if runs == 1:
+            mean, sd, mib = self.once(command, cwd, prepare)
+        else:
+            mean, sd = self.time(command, cwd, prepare, runs)
+            mib = self.peak(command, cwd, prepare)
         row = {"name": name, "mean": mean, "sd": sd, "mib": mib, "ratio": "", "target": ""}
         self.rows.append(row)
         return row
