@@ -243,7 +243,8 @@ TEST_F(StickFaults, AStickPulledBetweenListingAndCopyStopsWithTheFileStillOnIt) 
   FaultyStick files(*host, inst.stick(), Fault::PulledAfterListing);
   std::string error = runImport(files);
   EXPECT_EQ(error.rfind("File not found: " + inst.tmp().string() + "/simia00.tmp", 0), 0u) << error;
-  EXPECT_NE(error.find("KITCHEN.txt from the stick failed"), std::string::npos) << error;
+  EXPECT_NE(error.find("while processing " + inst.stickText() + "KITCHEN.txt from the stick"), std::string::npos)
+      << error;
   EXPECT_EQ(archiveLines(), 0u);
 
   files.reinsert();

@@ -5,7 +5,6 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/transfer/listing.h"
-#include "platform/error.h"
 
 namespace kestul {
 
@@ -43,11 +42,6 @@ int importFromStick(const Context& context) {
   suite::runCommand(context.system.shell, suite::copyCommand(stickDir + name + ".txt", copyIn));
   suite::setParam(context.site, "arxnam", name + ".txt");
   moveHistoryOn(context, copyIn);
-  // The copy only complains on the screen when it fails (a stick pulled, a full disk); the stages
-  // could not open simia00.tmp then. Say so here, in words the operator can act on.
-  if (!context.files().exists(copyIn))
-    throw dos::Error(dos::ErrorCode::FileNotFound, copyIn,
-                     "the copy of " + stickDir + name + ".txt from the stick failed; it stays on the stick");
   return 1;
 }
 
