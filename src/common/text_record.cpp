@@ -49,14 +49,21 @@ void TextReader::pastEnd() const { throw dos::Error(dos::ErrorCode::InputPastEnd
 bool TextReader::atEnd() { return peek() < 0; }
 
 std::string TextReader::readField() {
+  std::string text;
+  readFieldInto(text);
+  return text;
+}
+
+// Reads into a string that keeps its capacity from field to field.
+void TextReader::readFieldInto(std::string& text) {
   int c;
   while ((c = peek()) == ' ') ++pos_;
   if (c < 0) pastEnd();
-  std::string text;
+  text.clear();
   if (c == '"') {
     ++pos_;
     for (;;) {
-      if (!fill()) return text;  // the end of the data also ends the text
+      if (!fill()) return;  // the end of the data also ends the text
       const char* begin = buffer_.data() + pos_;
       const char* end = buffer_.data() + end_;
       const char* quote = static_cast<const char*>(std::memchr(begin, '"', static_cast<size_t>(end - begin)));
@@ -71,7 +78,7 @@ std::string TextReader::readField() {
       ++pos_;
       if (peek() == '\n') ++pos_;
     }
-    return text;
+    return;
   }
   bool afterDroppedLf = false;
   while ((c = peek()) >= 0) {
@@ -90,13 +97,17 @@ std::string TextReader::readField() {
     text += static_cast<char>(c);
   }
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
   size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  text.erase(last + 1);
+  text.erase(0, first);
 }
 
 void TextReader::readFields(std::span<std::string> fields) {
-  for (std::string& field : fields) field = readField();
+  for (std::string& field : fields) readFieldInto(field);
 }
 
 std::string TextReader::readLine() {
@@ -180,9 +191,15 @@ void TextWriter::writeRecord(std::span<const std::string> fields) {
 
 void TextWriter::flush() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  file_->write(pending);
+  // The buffer keeps its capacity for the next records; what failed to be written is dropped all the
+  // same, so that the destructor never writes it a second time.
+  try {
+    file_->write(buffer_);
+  } catch (...) {
+    buffer_.clear();
+    throw;
+  }
+  buffer_.clear();
 }
 
 void TextWriter::close() {
