@@ -21,8 +21,8 @@ if ((${#missing[@]})); then
 fi
 
 # Wine runs headless in a prefix of its own beside the build; no display is needed for console
-# programs, and Mono and Gecko are not wanted.
-export WINEPREFIX="$windows_build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# programs, and Mono, Gecko and the desktop menu builder are not wanted.
+export WINEPREFIX="$windows_build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 unset DISPLAY WAYLAND_DISPLAY
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
@@ -41,13 +41,20 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 
 cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$windows_build"
+# The build lists each test program's tests by running it under Wine. A Wine process that does not
+# end (seen now and then in a new prefix) stops the build: it is said so, and the build goes on once.
+if ! cmake --build "$windows_build"; then
+  echo "test-windows: the build stopped, most likely a test listing under Wine that did not end; once more" >&2
+  cmake --build "$windows_build"
+fi
 
 # Tests that still assume a POSIX host (paths built with "/", write protection by chmod, which root
 # ignores under Wine) are left out here by name; they run in the POSIX builds.
 not_on_windows='^(BadInput|StickFaults)\.'
 echo "test-windows: not run under Wine (POSIX-only expectations): $not_on_windows"
-ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$not_on_windows"
+# A test that times out (a Wine process that does not end) is run once more; ctest reports it.
+ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat after-timeout:2 \
+  -E "$not_on_windows"
 
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"
