@@ -35,6 +35,7 @@ class Bench:
         self.runs = runs
         self.quick = quick
         self.rows = []
+        self.imports = {}  # archive records: peak MiB of the whole import of 2,000 cuts
 
     # --- inputs ---------------------------------------------------------------------------------
     def archives(self):
@@ -153,6 +154,7 @@ class Bench:
             if size == SIZES[-1]:
                 check["target"] = "<= 1.0 x grep: %s" % ("met" if check["mean"] <= grep["mean"] else "MISSED")
             whole = self.case("whole import (kestul)", str(self.kestul), work, prepare)
+            self.imports[size] = whole["mib"]
             whole["ratio"] = "%.2f x dd, %.2f x grep" % (whole["mean"] / dd["mean"], whole["mean"] / grep["mean"])
             results[size] = (root, check)
         return results
@@ -195,7 +197,8 @@ class Bench:
             if lines == 100_000:
                 big = self.installation("import-100000-1m", self.work / "alakopa-1000000.dat", export)
                 self.heading("Largest import: 100,000 cuts against 1,000,000 records")
-                self.case("whole import (kestul)", str(self.kestul), big / "work", big / "prepare.sh", runs=3)
+                row = self.case("whole import (kestul)", str(self.kestul), big / "work", big / "prepare.sh", runs=3)
+                self.largest_import = row["mib"]
 
     def print_table(self):
         print()
@@ -213,10 +216,16 @@ class Bench:
             if "kestul" in row["name"]:
                 peaks.append(row["mib"])
         if peaks:
+            smallest, largest = self.imports[SIZES[0]], self.imports[SIZES[-1]]
             print()
-            print("Peak memory of the import programs: %.1f to %.1f MiB (target: under 16 MiB, the same for the"
-                  " largest case as for the smallest): %s" % (min(peaks), max(peaks),
-                                                              "met" if max(peaks) < 16 else "MISSED"))
+            print("Peak memory: %.1f to %.1f MiB over every case of the import programs (target: under 16 MiB): %s"
+                  % (min(peaks), max(peaks), "met" if max(peaks) < 16 else "MISSED"))
+            print("  import of 2,000 cuts: %.1f MiB with %s records, %.1f MiB with %s (target: the same): %s"
+                  % (smallest, f"{SIZES[0]:,}", largest, f"{SIZES[-1]:,}",
+                     "met" if abs(largest - smallest) <= 1 else "MISSED"))
+            if hasattr(self, "largest_import"):
+                print("  import of 100,000 cuts with %s records: %.1f MiB (the key list is looked up in batches"
+                      " of bounded size)" % (f"{SIZES[-1]:,}", self.largest_import))
 
 
 def main():

@@ -212,7 +212,11 @@ class Scanner {
     bool candidate = false;
     if (prefixSet_.empty()) {
       for (const std::string& prefix : prefixes_) {
-        if (prefix.size() < length && std::memcmp(start, prefix.data(), prefix.size()) == 0) {
+        // The job number closes the prefix and tells most records apart: its last 8 bytes first.
+        if (prefix.size() >= length) continue;
+        if (prefix.size() >= 8 && std::memcmp(start + prefix.size() - 8, prefix.data() + prefix.size() - 8, 8) != 0)
+          continue;
+        if (std::memcmp(start, prefix.data(), prefix.size()) == 0) {
           candidate = true;
           break;
         }

@@ -57,7 +57,7 @@ void writeKeyList(const Context& context) {
 
 // Keys are looked up this many bytes of key text at a time, so that memory stays bounded however
 // long the optimization; an optimization of a few thousand cuts takes one pass.
-constexpr size_t kKeyBatchBytes = size_t{2} << 20;
+constexpr size_t kKeyBatchBytes = size_t{512} << 10;
 
 }  // namespace
 
