@@ -48,13 +48,8 @@ if ! cmake --build "$windows_build"; then
   cmake --build "$windows_build"
 fi
 
-# Tests that still assume a POSIX host (paths built with "/", write protection by chmod, which root
-# ignores under Wine) are left out here by name; they run in the POSIX builds.
-not_on_windows='^(BadInput|StickFaults)\.'
-echo "test-windows: not run under Wine (POSIX-only expectations): $not_on_windows"
 # A test that times out (a Wine process that does not end) is run once more; ctest reports it.
-ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat after-timeout:2 \
-  -E "$not_on_windows"
+ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat after-timeout:2
 
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"

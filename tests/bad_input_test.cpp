@@ -41,7 +41,7 @@ std::string exportLine(const std::string& job) {
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
   return files;
 }
 
@@ -84,7 +84,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
       {"empty path.dat", [](TempInstallation& i) { writeFile(i.work() / "path.dat", ""); }, 62, "",
        "Input past end of file: path.dat", {}},
       {"path.dat naming a folder that is not there",
-       [](TempInstallation& i) { writeFile(i.work() / "path.dat", record({i.root().string() + "/nowhere/"})); }, 76,
+       [](TempInstallation& i) { writeFile(i.work() / "path.dat", record({(i.root() / "nowhere" / "").string()})); }, 76,
        "nowhere/_dat/parambas.dat", "Path not found", {}},
       {"missing parambas.dat", [](TempInstallation& i) { fs::remove(i.dat() / "parambas.dat"); }, 53,
        "inst/_dat/parambas.dat", "File not found", {}},
@@ -132,7 +132,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
       EXPECT_NE(result.err.find(c.fault), std::string::npos) << result.err;
       if (!c.file.empty()) {
-        EXPECT_NE(result.err.find((inst.root() / c.file).string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find((inst.root() / c.file).make_preferred().string()), std::string::npos) << result.err;
       }
     } else {
       EXPECT_EQ(result.err, "");
@@ -242,7 +242,7 @@ TEST_F(StickFaults, AStickPulledBetweenListingAndCopyStopsWithTheFileStillOnIt) 
   writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
   FaultyStick files(*host, inst.stick(), Fault::PulledAfterListing);
   std::string error = runImport(files);
-  EXPECT_EQ(error.rfind("File not found: " + inst.tmp().string() + "/simia00.tmp", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("File not found: " + (inst.tmp() / "simia00.tmp").string(), 0), 0u) << error;
   EXPECT_NE(error.find("while processing " + inst.stickText() + "KITCHEN.txt from the stick"), std::string::npos)
       << error;
   EXPECT_EQ(archiveLines(), 0u);
@@ -259,7 +259,7 @@ TEST_F(StickFaults, AWriteProtectedStickKeepsItsFileAndTheNextRunDoesNotRegister
   FaultyStick files(*host, inst.stick(), Fault::WriteProtected);
   std::string error = runImport(files);
   // Registered, then the deletion from the stick is refused: the error names the stick file.
-  EXPECT_EQ(error, "Permission denied: " + inst.stick().string() + "/KITCHEN.txt");
+  EXPECT_EQ(error, "Permission denied: " + (inst.stick() / "KITCHEN.txt").string());
   EXPECT_EQ(archiveLines(), 33u);
   EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
 
@@ -310,7 +310,7 @@ TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_NE(result.err.find(c.fault), std::string::npos) << result.err;
     if (!c.file.empty()) {
-      EXPECT_NE(result.err.find((inst.root() / c.file).string()), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find((inst.root() / c.file).make_preferred().string()), std::string::npos) << result.err;
     }
     // The new release may have been installed over the old one; nothing else is gone.
     std::vector<std::string> mayChange = c.mayChange;
