@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +16,16 @@ namespace {
 std::string floatingText(double value, int precision, char exponentLetter) {
   if (value == 0.0) return " 0";
   const bool negative = value < 0;
-  // 16 significant digits: d.ddddddddddddddde±XX
+  // 16 significant digits, correctly rounded: d.ddddddddddddddde±XX
   char expanded[64];
-  std::snprintf(expanded, sizeof expanded, "%.15e", std::fabs(value));
+  char* end = std::to_chars(expanded, expanded + sizeof expanded, std::fabs(value), std::chars_format::scientific, 15).ptr;
+  *end = '\0';
   std::string digits;
-  for (const char* p = expanded; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  int exponent = std::atoi(std::strchr(expanded, 'e') + 1);  // value = d.ddd x 10^exponent
+  digits.reserve(17);
+  const char* mark = expanded;
+  for (; *mark && *mark != 'e'; ++mark)
+    if (*mark >= '0' && *mark <= '9') digits += *mark;
+  int exponent = std::atoi(mark + 1);  // value = d.ddd x 10^exponent
 
   // Round to `precision` digits, a dropped part from 5 up rounding up; the carry may run through.
   bool roundUp = digits[static_cast<size_t>(precision)] >= '5';
@@ -127,7 +131,11 @@ double numericValue(std::string_view text) {
     if (expDigits) number += exponent;
     else i = save;
   }
-  double value = std::strtod(number.c_str(), nullptr);
+  double value = 0;
+  std::from_chars_result parsed = std::from_chars(number.data(), number.data() + number.size(), value);
+  // Out of range is a value beyond double precision either way, or one below its smallest, which
+  // strtod takes to the nearest (a denormal or zero).
+  if (parsed.ec == std::errc::result_out_of_range) value = std::strtod(number.c_str(), nullptr);
   if (std::isinf(value)) throw dos::Error(dos::ErrorCode::Overflow, "");
   return value;
 }

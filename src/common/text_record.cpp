@@ -11,14 +11,6 @@ constexpr size_t kBufferSize = 1 << 16;
 constexpr char kEndMark = 0x1A;
 constexpr size_t kFlushAt = 1 << 16;
 
-void appendWithoutNul(std::string& out, const char* begin, const char* end) {
-  while (begin < end) {
-    const char* nul = static_cast<const char*>(std::memchr(begin, '\0', static_cast<size_t>(end - begin)));
-    const char* stop = nul ? nul : end;
-    out.append(begin, stop);
-    begin = nul ? nul + 1 : end;
-  }
-}
 }  // namespace
 
 TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)), buffer_(kBufferSize) {}
@@ -56,6 +48,26 @@ std::string TextReader::readField() {
 
 // Reads into a string that keeps its capacity from field to field.
 void TextReader::readFieldInto(std::string& text) {
+  // The common shape, as the writer leaves it: a quoted field followed by a comma or CR LF, all in
+  // the buffer. Anything else takes the general rules below.
+  if (pos_ < end_ && buffer_[pos_] == '"') {
+    const char* begin = buffer_.data() + pos_ + 1;
+    const char* end = buffer_.data() + end_;
+    const char* quote = begin;
+    while (quote < end && *quote != '"' && *quote != '\0') ++quote;
+    if (end - quote >= 3 && *quote == '"') {
+      if (quote[1] == ',') {
+        text.assign(begin, quote);
+        pos_ = static_cast<size_t>(quote + 2 - buffer_.data());
+        return;
+      }
+      if (quote[1] == '\r' && quote[2] == '\n') {
+        text.assign(begin, quote);
+        pos_ = static_cast<size_t>(quote + 3 - buffer_.data());
+        return;
+      }
+    }
+  }
   int c;
   while ((c = peek()) == ' ') ++pos_;
   if (c < 0) pastEnd();
@@ -66,10 +78,14 @@ void TextReader::readFieldInto(std::string& text) {
       if (!fill()) return;  // the end of the data also ends the text
       const char* begin = buffer_.data() + pos_;
       const char* end = buffer_.data() + end_;
-      const char* quote = static_cast<const char*>(std::memchr(begin, '"', static_cast<size_t>(end - begin)));
-      appendWithoutNul(text, begin, quote ? quote : end);
-      pos_ = static_cast<size_t>((quote ? quote + 1 : end) - buffer_.data());
-      if (quote) break;
+      // Fields are short: one loop finds the closing quote and any NUL to drop.
+      const char* p = begin;
+      while (p < end && *p != '"' && *p != '\0') ++p;
+      text.append(begin, p);
+      pos_ = static_cast<size_t>(p - buffer_.data());
+      if (p == end) continue;
+      ++pos_;
+      if (*p == '"') break;
     }
     while ((c = peek()) == ' ') ++pos_;
     if (c == ',') {
@@ -181,12 +197,22 @@ void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
 }
 
 void TextWriter::writeRecord(std::span<const std::string> fields) {
-  bool first = true;
-  for (const std::string& text : fields) {
-    field(text, first);
-    first = false;
+  // The whole line in one piece: each field and its two quotes, the commas, CR LF.
+  size_t length = fields.empty() ? 2 : fields.size() * 3 + 1;
+  for (const std::string& text : fields) length += text.size();
+  const size_t at = buffer_.size();
+  buffer_.resize(at + length);
+  char* out = buffer_.data() + at;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, fields[i].data(), fields[i].size());
+    out += fields[i].size();
+    *out++ = '"';
   }
-  endLine();
+  *out++ = '\r';
+  *out = '\n';
+  if (buffer_.size() >= kFlushAt) flush();
 }
 
 void TextWriter::flush() {
