@@ -13,19 +13,39 @@ namespace suite {
 
 namespace {
 
-std::string floatingText(double value, int precision, char exponentLetter) {
-  if (value == 0.0) return " 0";
-  const bool negative = value < 0;
-  // 16 significant digits, correctly rounded: d.ddddddddddddddde±XX
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits of a value that is a whole number m of at most `precision` digits times 10^-k, the
+// common case of the stages' hundredths. Then the rounding below gives m's digits whatever the
+// 16-digit expansion's last digit: one multiplication by an exact power of ten is off from m by at
+// most one unit in the 16th digit, which the rounding to `precision` digits takes back to m.
+bool shortDecimal(double magnitude, int precision, std::string& digits, int& exponent) {
+  const double limit = kPowersOfTen[precision];
+  for (int k = 0; k < 23; ++k) {
+    const double scaled = magnitude * kPowersOfTen[k];
+    if (scaled >= limit) return false;
+    if (scaled >= 1 && scaled == std::floor(scaled)) {
+      digits = std::to_string(static_cast<uint64_t>(scaled));
+      exponent = static_cast<int>(digits.size()) - 1 - k;
+      while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The general way: 16 significant digits, correctly rounded, then rounded to `precision` digits.
+void expandAndRound(double magnitude, int precision, std::string& digits, int& exponent) {
+  // d.ddddddddddddddde±XX
   char expanded[64];
-  char* end = std::to_chars(expanded, expanded + sizeof expanded, std::fabs(value), std::chars_format::scientific, 15).ptr;
+  char* end = std::to_chars(expanded, expanded + sizeof expanded, magnitude, std::chars_format::scientific, 15).ptr;
   *end = '\0';
-  std::string digits;
-  digits.reserve(17);
+  digits.clear();
   const char* mark = expanded;
   for (; *mark && *mark != 'e'; ++mark)
     if (*mark >= '0' && *mark <= '9') digits += *mark;
-  int exponent = std::atoi(mark + 1);  // value = d.ddd x 10^exponent
+  exponent = std::atoi(mark + 1);
 
   // Round to `precision` digits, a dropped part from 5 up rounding up; the carry may run through.
   bool roundUp = digits[static_cast<size_t>(precision)] >= '5';
@@ -47,7 +67,10 @@ std::string floatingText(double value, int precision, char exponentLetter) {
     }
   }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
 
+// The number text of digits d (no trailing zeros) with the first digit at 10^exponent.
+std::string formatted(bool negative, const std::string& digits, int exponent, int precision, char exponentLetter) {
   const int n = static_cast<int>(digits.size());
   const int e = exponent - (n - 1);  // value = digits x 10^e
   const int p = n + e;               // digits in front of the point
@@ -69,6 +92,15 @@ std::string floatingText(double value, int precision, char exponentLetter) {
     text += digits.substr(0, static_cast<size_t>(p)) + "." + digits.substr(static_cast<size_t>(p));
   }
   return text;
+}
+
+std::string floatingText(double value, int precision, char exponentLetter) {
+  if (value == 0.0) return " 0";
+  const bool negative = value < 0;
+  std::string digits;
+  int exponent = 0;  // value = d.ddd x 10^exponent
+  if (!shortDecimal(std::fabs(value), precision, digits, exponent)) expandAndRound(std::fabs(value), precision, digits, exponent);
+  return formatted(negative, digits, exponent, precision, exponentLetter);
 }
 
 bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -31,6 +31,7 @@ TEST(NumberText, SinglePrecision) {
       {1.99999988f, " 2"},    {25.0f, " 25"},         {9999999.0f, " 9999999"},
       {0.000123456f, " 1.23456E-04"}, {-1.5f, "-1.5"}, {1e20f, " 1E+20"},
       {15000000.0f, " 1.5E+07"}, {650.0f, " 650"},     {0.29f, " .29"},
+      {9999999.5f, " 1E+07"},    {650.5f, " 650.5"},    {1.23456789e-5f, " 1.234568E-05"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
@@ -44,6 +45,11 @@ TEST(NumberText, DoublePrecision) {
       {12.34, " 12.34"},         {-0.5, "-.5"},                    {0.0, " 0"},
       {123456789012345.0, " 123456789012345"}, {1e-16, " 1D-16"}, {2.5e-300, " 2.5D-300"},
       {0.15, " .15"},            {1e100, " 1D+100"},
+      // Around the short-decimal shortcut: whole numbers of up to 15 digits times a power of ten, and
+      // values a hair away from them, which must come out as the 16-digit expansion rounds them.
+      {650.5, " 650.5"},         {0.1, " .1"},                     {1234567890123456.0, " 1.23456789012346D+15"},
+      {999999999999999.0, " 999999999999999"}, {0.30000000000000004, " .3"}, {6.5049999999999999, " 6.505"},
+      {1e22, " 1D+22"},          {123.456e-10, " .0000000123456"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
