@@ -42,11 +42,13 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" >/dev/null
 # The build lists each test program's tests by running it under Wine. A Wine process that does not
-# end (seen now and then in a new prefix) stops the build: it is said so, and the build goes on once.
-if ! cmake --build "$windows_build"; then
+# end (seen now and then in a new prefix) stops the build: it is said so, and the build goes on, up to
+# three times in all.
+for attempt in 1 2 3; do
+  if cmake --build "$windows_build"; then break; fi
+  if [ "$attempt" = 3 ]; then echo "test-windows: the build failed three times" >&2; exit 1; fi
   echo "test-windows: the build stopped, most likely a test listing under Wine that did not end; once more" >&2
-  cmake --build "$windows_build"
-fi
+done
 
 # A test that times out (a Wine process that does not end) is run once more; ctest reports it.
 ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat after-timeout:2

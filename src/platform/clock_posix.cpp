@@ -98,41 +98,19 @@ void pauseOnTerminal(double seconds) {
   ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);  // a held-back signal takes effect here
 }
 
-class HostClock final : public Clock {
- public:
-  explicit HostClock(Delays delays) : delays_(delays) {}
-
-  double timeOfDay() override { return timeOfDayOfTicks(ticksAt(localSecondsSinceMidnight())); }
-
-  void waitUntilPast(double limit) override {
-    if (delays_ == Delays::Off) return;
-    double start = timeOfDay();
-    double startMonotonic = monotonicSeconds();
-    for (;;) {
-      double seconds = localSecondsSinceMidnight();
-      double reading = timeOfDayOfTicks(ticksAt(seconds));
-      if (waitState(start, reading, limit, monotonicSeconds() - startMonotonic) == WaitState::Done) return;
-      // Until just after the next tick: the reading cannot change before it.
-      double nextTick = (std::floor(seconds * kTicksPerSecond) + 1) * kTickSeconds;
-      sleepFor(std::clamp(nextTick - seconds + 0.0005, 0.001, kTickSeconds));
-    }
-  }
-
-  void pause(double seconds) override {
-    if (delays_ == Delays::Off) return;
-    if (::isatty(STDIN_FILENO) == 1)
-      pauseOnTerminal(seconds);
-    else
-      sleepFor(seconds);
-  }
-
- private:
-  Delays delays_;
-};
+// A key on the terminal ends the pause; without a terminal it is a plain sleep.
+void pauseForKey(double seconds) {
+  if (::isatty(STDIN_FILENO) == 1)
+    pauseOnTerminal(seconds);
+  else
+    sleepFor(seconds);
+}
 
 }  // namespace
 
-std::unique_ptr<Clock> makeHostClock(Delays delays) { return std::make_unique<HostClock>(delays); }
+std::unique_ptr<Clock> makeHostClock(Delays delays) {
+  return makeTickClock(delays, {localSecondsSinceMidnight, monotonicSeconds, sleepFor, pauseForKey});
+}
 
 std::unique_ptr<Clock> makeHostClock() { return makeHostClock(delaysFor(std::getenv("DOS_DELAYS"))); }
 

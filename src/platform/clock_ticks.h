@@ -6,6 +6,10 @@
 // of about 0.055 s and the count starts again from 0 at midnight (after tick 1573039, 86399.94 s).
 #pragma once
 
+#include <memory>
+
+#include "platform/clock.h"
+
 namespace dos {
 
 constexpr long kTicksPerDay = 0x1800B0;  // 1573040: the tick at which the count wraps to 0
@@ -30,5 +34,18 @@ enum class WaitState { KeepWaiting, Done };
 // below the start means midnight (or a clock set back) came between: the wait ends then, and also
 // once the clock that never wraps shows that the wait has lasted longer than it could on the day.
 WaitState waitState(double startReading, double currentReading, double limit, double elapsedSeconds);
+
+// What a host gives the clock: its local time, a clock that never wraps, a sleep, and a pause that a
+// key press ends early. Each host's clock file provides them.
+struct HostTime {
+  double (*localSecondsSinceMidnight)();
+  double (*monotonicSeconds)();
+  void (*sleepFor)(double seconds);
+  void (*pauseForKey)(double seconds);
+};
+
+// The PC clock over a host's time: ticks of the time of day, waits that end at midnight too, the
+// pause; with Delays::Off no wait and no pause.
+std::unique_ptr<Clock> makeTickClock(Delays delays, HostTime host);
 
 }  // namespace dos

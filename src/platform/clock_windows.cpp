@@ -47,44 +47,21 @@ void pauseOnConsole(HANDLE input, double seconds) {
   }
 }
 
-class HostClock final : public Clock {
- public:
-  explicit HostClock(Delays delays) : delays_(delays) {}
-
-  double timeOfDay() override { return timeOfDayOfTicks(ticksAt(localSecondsSinceMidnight())); }
-
-  void waitUntilPast(double limit) override {
-    if (delays_ == Delays::Off) return;
-    double start = timeOfDay();
-    double startMonotonic = monotonicSeconds();
-    for (;;) {
-      double seconds = localSecondsSinceMidnight();
-      double reading = timeOfDayOfTicks(ticksAt(seconds));
-      if (waitState(start, reading, limit, monotonicSeconds() - startMonotonic) == WaitState::Done) return;
-      // Until just after the next tick: the reading cannot change before it.
-      double nextTick = (std::floor(seconds * kTicksPerSecond) + 1) * kTickSeconds;
-      sleepFor(std::clamp(nextTick - seconds + 0.0005, 0.001, kTickSeconds));
-    }
-  }
-
-  void pause(double seconds) override {
-    if (delays_ == Delays::Off) return;
-    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode))
-      pauseOnConsole(input, seconds);
-    else
-      sleepFor(seconds);
-  }
-
- private:
-  Delays delays_;
-};
+// A key in the console ends the pause; without a console it is a plain sleep.
+void pauseForKey(double seconds) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode))
+    pauseOnConsole(input, seconds);
+  else
+    sleepFor(seconds);
+}
 
 }  // namespace
 
 std::unique_ptr<Clock> makeHostClock() {
-  return std::make_unique<HostClock>(delaysFor(std::getenv("DOS_DELAYS")));
+  return makeTickClock(delaysFor(std::getenv("DOS_DELAYS")),
+                       {localSecondsSinceMidnight, monotonicSeconds, sleepFor, pauseForKey});
 }
 
 }  // namespace dos

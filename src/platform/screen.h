@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -60,7 +61,9 @@ class Screen {
 // The screen chosen by DOS_SCREEN for standard output.
 std::unique_ptr<Screen> makeScreen();
 
-// A screen that writes the plain transcript to standard output.
+// A screen that writes the plain transcript to standard output, or to `out`: each line in UTF-8
+// followed by "\n", nothing for the mode, the colour, the cursor or the palette.
 std::unique_ptr<Screen> makePlainScreen();
+std::unique_ptr<Screen> makePlainScreen(std::FILE* out);
 
 }  // namespace dos

@@ -178,27 +178,6 @@ class AnsiScreen final : public Screen {
   int rows_ = kGridRows;
 };
 
-class PlainScreen final : public Screen {
- public:
-  explicit PlainScreen(std::FILE* out) : out_(out) {}
-
-  void setGraphicsMode() override { resetPalette(); }
-  void setForeground(int) override {}
-  void printLine(std::string_view cp737Text) override {
-    put(out_, cp737ToUtf8(cp737Text));
-    put(out_, "\n");
-  }
-  void locate(int, int) override {}
-  void restore() override { std::fflush(out_); }
-  void flush() override { std::fflush(out_); }
-
- protected:
-  void paletteChanged(int, Rgb6) override {}
-
- private:
-  std::FILE* out_;
-};
-
 }  // namespace
 
 ScreenKind chooseScreenKind(const char* dosScreenValue, bool outputIsTerminal) {
@@ -217,7 +196,6 @@ std::unique_ptr<Screen> makeAnsiScreen(std::FILE* out, TerminalKind terminal) {
   return std::make_unique<AnsiScreen>(out, terminal);
 }
 
-std::unique_ptr<Screen> makePlainScreen(std::FILE* out) { return std::make_unique<PlainScreen>(out); }
 
 std::unique_ptr<Screen> makeScreen() {
   if (chooseScreenKind(std::getenv("DOS_SCREEN"), ::isatty(STDOUT_FILENO) == 1) == ScreenKind::Ansi)
@@ -225,6 +203,5 @@ std::unique_ptr<Screen> makeScreen() {
   return makePlainScreen(stdout);
 }
 
-std::unique_ptr<Screen> makePlainScreen() { return makePlainScreen(stdout); }
 
 }  // namespace dos

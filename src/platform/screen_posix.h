@@ -32,6 +32,5 @@ TerminalKind terminalKindFor(const char* termValue);
 
 // `out` must outlive the screen.
 std::unique_ptr<Screen> makeAnsiScreen(std::FILE* out, TerminalKind terminal);
-std::unique_ptr<Screen> makePlainScreen(std::FILE* out);
 
 }  // namespace dos

@@ -128,30 +128,6 @@ class ConsoleScreen final : public Screen {
   bool foregroundChanged_ = false;
 };
 
-class PlainScreen final : public Screen {
- public:
-  explicit PlainScreen(std::FILE* out) : out_(out) {
-    std::fflush(out_);
-    ::_setmode(::_fileno(out_), _O_BINARY);  // "\n" stays "\n"
-  }
-
-  void setGraphicsMode() override { resetPalette(); }
-  void setForeground(int) override {}
-  void printLine(std::string_view cp737Text) override {
-    put(out_, cp737ToUtf8(cp737Text));
-    put(out_, "\n");
-  }
-  void locate(int, int) override {}
-  void restore() override { std::fflush(out_); }
-  void flush() override { std::fflush(out_); }
-
- protected:
-  void paletteChanged(int, Rgb6) override {}
-
- private:
-  std::FILE* out_;
-};
-
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
@@ -165,7 +141,6 @@ WindowsScreenKind chooseWindowsScreenKind(const char* dosScreenValue, bool outpu
   return WindowsScreenKind::Console;
 }
 
-std::unique_ptr<Screen> makePlainScreen(std::FILE* out) { return std::make_unique<PlainScreen>(out); }
 
 std::unique_ptr<Screen> makeScreen() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -174,6 +149,5 @@ std::unique_ptr<Screen> makeScreen() {
   return makePlainScreen(stdout);
 }
 
-std::unique_ptr<Screen> makePlainScreen() { return makePlainScreen(stdout); }
 
 }  // namespace dos

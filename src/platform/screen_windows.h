@@ -22,7 +22,5 @@ enum class WindowsScreenKind { Plain, Console };
 // one; unset or anything else, a console gets the console screen and anything else the transcript.
 WindowsScreenKind chooseWindowsScreenKind(const char* dosScreenValue, bool outputIsConsole);
 
-// `out` must outlive the screen.
-std::unique_ptr<Screen> makePlainScreen(std::FILE* out);
 
 }  // namespace dos
