@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/field_rules.h"
 #include "platform/error.h"
 
 namespace suite {
@@ -46,10 +47,21 @@ std::string TextReader::readField() {
   return text;
 }
 
+struct TextReader::Bytes {
+  TextReader& reader;
+  int peek() { return reader.peek(); }
+  void skip() { ++reader.pos_; }
+  bool refill() { return reader.fill(); }
+  const char* begin() const { return reader.buffer_.data() + reader.pos_; }
+  const char* end() const { return reader.buffer_.data() + reader.end_; }
+  void moveTo(const char* at) { reader.pos_ = static_cast<size_t>(at - reader.buffer_.data()); }
+  [[noreturn]] void pastEnd() const { reader.pastEnd(); }
+};
+
 // Reads into a string that keeps its capacity from field to field.
 void TextReader::readFieldInto(std::string& text) {
   // The common shape, as the writer leaves it: a quoted field followed by a comma or CR LF, all in
-  // the buffer. Anything else takes the general rules below.
+  // the buffer. Anything else takes the field rules.
   if (pos_ < end_ && buffer_[pos_] == '"') {
     const char* begin = buffer_.data() + pos_ + 1;
     const char* end = buffer_.data() + end_;
@@ -68,58 +80,8 @@ void TextReader::readFieldInto(std::string& text) {
       }
     }
   }
-  int c;
-  while ((c = peek()) == ' ') ++pos_;
-  if (c < 0) pastEnd();
-  text.clear();
-  if (c == '"') {
-    ++pos_;
-    for (;;) {
-      if (!fill()) return;  // the end of the data also ends the text
-      const char* begin = buffer_.data() + pos_;
-      const char* end = buffer_.data() + end_;
-      // Fields are short: one loop finds the closing quote and any NUL to drop.
-      const char* p = begin;
-      while (p < end && *p != '"' && *p != '\0') ++p;
-      text.append(begin, p);
-      pos_ = static_cast<size_t>(p - buffer_.data());
-      if (p == end) continue;
-      ++pos_;
-      if (*p == '"') break;
-    }
-    while ((c = peek()) == ' ') ++pos_;
-    if (c == ',') {
-      ++pos_;
-    } else if (c == '\r') {
-      ++pos_;
-      if (peek() == '\n') ++pos_;
-    }
-    return;
-  }
-  bool afterDroppedLf = false;
-  while ((c = peek()) >= 0) {
-    ++pos_;
-    if (c == ',') break;
-    if (c == '\r') {
-      if (afterDroppedLf) {
-        afterDroppedLf = false;
-        continue;
-      }
-      if (peek() == '\n') ++pos_;
-      break;
-    }
-    afterDroppedLf = (c == '\n');
-    if (c == '\n' || c == '\0') continue;
-    text += static_cast<char>(c);
-  }
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  size_t last = text.find_last_not_of(' ');
-  text.erase(last + 1);
-  text.erase(0, first);
+  Bytes bytes{*this};
+  rules::readField(bytes, &text);
 }
 
 void TextReader::readFields(std::span<std::string> fields) {

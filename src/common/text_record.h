@@ -53,6 +53,8 @@ class TextReader {
   const std::string& path() const { return file_->path(); }
 
  private:
+  struct Bytes;  // the reader as the field rules see it (field_rules.h)
+
   void readFieldInto(std::string& text);
   bool fill();  // false when no byte is left
   int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }

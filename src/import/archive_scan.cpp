@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/field_rules.h"
 #include "platform/error.h"
 
 // SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
@@ -92,11 +93,16 @@ namespace portable {
 #if KESTUL_SCAN_DISPATCH
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt,pclmul")
+// Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
+// the helpers inside is their own business.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace avx2 {
 #define SCAN_AVX2 1
 #include "import/archive_scan_walk.inc"
 #undef SCAN_AVX2
 }  // namespace avx2
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 #endif
 
@@ -248,66 +254,22 @@ class Scanner {
     meet(joined(fieldKey_));
   }
 
-  // Appends [begin, end) to `text` without its NUL bytes.
-  static void keep(std::string* text, const char* begin, const char* end) {
-    if (text == nullptr) return;
-    while (begin < end) {
-      const char* nul = static_cast<const char*>(std::memchr(begin, '\0', static_cast<size_t>(end - begin)));
-      const char* stop = nul ? nul : end;
-      text->append(begin, stop);
-      begin = nul ? nul + 1 : end;
-    }
-  }
+  // The reader as the field rules see it (field_rules.h).
+  struct Bytes {
+    Scanner& scan;
+    int peek() { return scan.peek(); }
+    void skip() { ++scan.pos_; }
+    bool refill() { return scan.more(); }
+    const char* begin() const { return scan.buffer_.data() + scan.pos_; }
+    const char* end() const { return scan.buffer_.data() + scan.end_; }
+    void moveTo(const char* at) { scan.pos_ = static_cast<size_t>(at - scan.buffer_.data()); }
+    [[noreturn]] void pastEnd() const { throw dos::Error(dos::ErrorCode::InputPastEndOfFile, scan.file_.path()); }
+  };
 
   // The next field into `text`, or only past it when `text` is null.
   void readField(std::string* text) {
-    if (text != nullptr) text->clear();
-    int c;
-    while ((c = peek()) == ' ') ++pos_;
-    if (c < 0) throw dos::Error(dos::ErrorCode::InputPastEndOfFile, file_.path());
-    if (c == '"') {
-      ++pos_;
-      for (;;) {
-        if (!more()) return;  // the end of the data also ends the text
-        const char* begin = buffer_.data() + pos_;
-        const char* end = buffer_.data() + end_;
-        const char* quote = static_cast<const char*>(std::memchr(begin, '"', static_cast<size_t>(end - begin)));
-        keep(text, begin, quote ? quote : end);
-        pos_ = static_cast<size_t>((quote ? quote + 1 : end) - buffer_.data());
-        if (quote) break;
-      }
-      while ((c = peek()) == ' ') ++pos_;
-      if (c == ',') {
-        ++pos_;
-      } else if (c == '\r') {
-        ++pos_;
-        if (peek() == '\n') ++pos_;
-      }
-      return;
-    }
-    // Unquoted: kept whole, then trimmed (leading blanks and tabs, trailing blanks).
-    std::string raw;
-    bool afterDroppedLf = false;
-    while ((c = peek()) >= 0) {
-      ++pos_;
-      if (c == ',') break;
-      if (c == '\r') {
-        if (afterDroppedLf) {
-          afterDroppedLf = false;
-          continue;
-        }
-        if (peek() == '\n') ++pos_;
-        break;
-      }
-      afterDroppedLf = (c == '\n');
-      if (c == '\n' || c == '\0') continue;
-      if (text != nullptr) raw += static_cast<char>(c);
-    }
-    if (text == nullptr) return;
-    const size_t first = raw.find_first_not_of(" \t");
-    if (first == std::string::npos) return;
-    const size_t last = raw.find_last_not_of(' ');
-    text->assign(raw, first, last - first + 1);
+    Bytes bytes{*this};
+    suite::rules::readField(bytes, text);
   }
 
   void meet(const std::string& key) {
