@@ -2,7 +2,7 @@
 # Installs what building and testing need, on a Debian machine, when it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libstb-dev clang-14 libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libstb-dev clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
