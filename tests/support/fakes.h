@@ -129,4 +129,55 @@ class DiskFullFileSystem final : public dos::FileSystem {
   uint64_t bytesLeft_;
 };
 
+// Forwards to a real file system and records every call as "<operation> <name>", where the name is
+// the last component of the DOS path ("in simia05.tmp", "out simia06.tmp", "append alakopa.dat",
+// "remove simia06.tmp", "rename simia07.tmp simia06.tmp", "replace parambas.tmp parambas.dat").
+class RecordingFileSystem final : public dos::FileSystem {
+ public:
+  explicit RecordingFileSystem(dos::FileSystem& inner) : inner_(inner) {}
+
+  std::unique_ptr<dos::InputFile> openInput(std::string_view path) override {
+    note("in", path);
+    return inner_.openInput(path);
+  }
+  std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
+    note(mode == dos::OpenMode::Output ? "out" : "append", path);
+    return inner_.openOutput(path, mode);
+  }
+  void remove(std::string_view path) override {
+    note("remove", path);
+    inner_.remove(path);
+  }
+  void rename(std::string_view from, std::string_view to) override {
+    note("rename", from, to);
+    inner_.rename(from, to);
+  }
+  void replace(std::string_view from, std::string_view to) override {
+    note("replace", from, to);
+    inner_.replace(from, to);
+  }
+  bool exists(std::string_view path) override {
+    note("exists", path);
+    return inner_.exists(path);
+  }
+  bool isFolder(std::string_view path) override { return inner_.isFolder(path); }
+  std::vector<dos::DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
+  std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
+
+  std::vector<std::string> calls;
+
+ private:
+  static std::string_view lastName(std::string_view path) {
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+  }
+  void note(const char* operation, std::string_view path, std::string_view to = {}) {
+    std::string call = std::string(operation) + " " + std::string(lastName(path));
+    if (!to.empty()) call += " " + std::string(lastName(to));
+    calls.push_back(std::move(call));
+  }
+
+  dos::FileSystem& inner_;
+};
+
 }  // namespace testing_support
