@@ -8,13 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD:-$here/build-bench}"
 "$here/scripts/setup.sh"
-missing=()
-for package in hyperfine time python3; do dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package"); done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+"$here/scripts/install-missing.sh" hyperfine time python3
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_FAULT_INJECTION=OFF >/dev/null
 cmake --build "$build" --target kestul kestul_bench >/dev/null
 exec python3 "$here/bench/run_bench.py" --build "$build" --work "$build/bench-work" "$@"

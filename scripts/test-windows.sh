@@ -9,16 +9,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 posix_build="${1:-$here/build}"
 windows_build="$here/build-win"
 
-packages=(g++-mingw-w64-x86-64 wine64 wine)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$here/scripts/install-missing.sh" g++-mingw-w64-x86-64 wine64 wine
 
 # Wine runs headless in a prefix of its own beside the build; no display is needed for console
 # programs, and Mono, Gecko and the desktop menu builder are not wanted.
