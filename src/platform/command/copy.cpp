@@ -3,7 +3,7 @@
 // A file already standing at the destination is replaced without a question. Into a folder, the copy
 // takes the source's host name when that fits 8.3 and its short alias otherwise. A copy that fails
 // half-way (disk full, write-protected) leaves no partial file behind, says why, and the others go
-// on. With a pattern, each copied file is named on the screen; a count closes the output.
+// on. Each copy is flushed to the disk before the command ends. With a pattern, each copied file is named on the screen; a count closes the output.
 //
 // A pattern copied onto one file name (not a folder) copies each match over the last, so the file
 // ends as a copy of the last match; DOS would join them, which nothing here asks for.
@@ -66,6 +66,9 @@ bool copyFile(Context& context, const std::string& from, const std::string& to) 
     out = context.files.openOutput(to, OpenMode::Output);
     std::vector<char> buffer(64 * 1024);
     while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+    // On the disk itself before the command ends: the callers delete originals once their copies stand
+    // (the stick's drawings), and a power cut must not take the copy with it.
+    out->sync();
     out->close();
     return true;
   } catch (const Error& error) {
