@@ -162,28 +162,25 @@ class StickFaults : public ::testing::Test {
  protected:
   enum class Fault { PulledAfterListing, WriteProtected };
 
-  class FaultyStick final : public dos::FileSystem {
+  class FaultyStick final : public ForwardingFileSystem {
    public:
-    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault) : host_(host), stick_(std::move(stick)), fault_(fault) {}
+    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault)
+        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault) {}
 
-    std::unique_ptr<dos::InputFile> openInput(std::string_view path) override { return host_.openInput(path); }
     std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
       refuseOnStick(path);
-      return host_.openOutput(path, mode);
+      return inner().openOutput(path, mode);
     }
     void remove(std::string_view path) override {
       refuseOnStick(path);
-      host_.remove(path);
+      inner().remove(path);
     }
     void rename(std::string_view from, std::string_view to) override {
       refuseOnStick(from);
-      host_.rename(from, to);
+      inner().rename(from, to);
     }
-    void replace(std::string_view from, std::string_view to) override { host_.replace(from, to); }
-    bool exists(std::string_view path) override { return host_.exists(path); }
-    bool isFolder(std::string_view path) override { return host_.isFolder(path); }
     std::vector<dos::DirEntry> list(std::string_view folder) override {
-      std::vector<dos::DirEntry> entries = host_.list(folder);
+      std::vector<dos::DirEntry> entries = inner().list(folder);
       if (active_ && fault_ == Fault::PulledAfterListing && onStick(folder)) {
         active_ = false;
         pulled_ = stick_.string() + ".pulled";
@@ -191,19 +188,17 @@ class StickFaults : public ::testing::Test {
       }
       return entries;
     }
-    std::string hostPath(std::string_view path) override { return host_.hostPath(path); }
     // Puts the stick back, as it was when pulled.
     void reinsert() {
       if (!pulled_.empty()) fs::rename(pulled_, stick_);
     }
 
    private:
-    bool onStick(std::string_view path) { return host_.hostPath(path).rfind(stick_.string(), 0) == 0; }
+    bool onStick(std::string_view path) { return inner().hostPath(path).rfind(stick_.string(), 0) == 0; }
     void refuseOnStick(std::string_view path) {
       if (fault_ == Fault::WriteProtected && onStick(path))
         throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
     }
-    dos::FileSystem& host_;
     fs::path stick_;
     Fault fault_;
     bool active_ = true;

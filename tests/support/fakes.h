@@ -79,18 +79,15 @@ class RecordingShell final : public dos::CommandInterpreter {
   std::vector<std::string> lines;
 };
 
-// Forwards to a real file system, but every write to a file whose DOS path ends with `pathEnd`
-// fails as on a full disk once `bytesLeft` bytes have gone to such files.
-class DiskFullFileSystem final : public dos::FileSystem {
+// Forwards every call to another file system; a test's fault or record overrides only what it changes,
+// as a wrapper around the real layer.
+class ForwardingFileSystem : public dos::FileSystem {
  public:
-  DiskFullFileSystem(dos::FileSystem& inner, std::string pathEnd, uint64_t bytesLeft)
-      : inner_(inner), pathEnd_(std::move(pathEnd)), bytesLeft_(bytesLeft) {}
+  explicit ForwardingFileSystem(dos::FileSystem& inner) : inner_(inner) {}
 
   std::unique_ptr<dos::InputFile> openInput(std::string_view path) override { return inner_.openInput(path); }
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-    auto file = inner_.openOutput(path, mode);
-    if (path.size() < pathEnd_.size() || path.substr(path.size() - pathEnd_.size()) != pathEnd_) return file;
-    return std::make_unique<Limited>(std::move(file), bytesLeft_);
+    return inner_.openOutput(path, mode);
   }
   void remove(std::string_view path) override { inner_.remove(path); }
   void rename(std::string_view from, std::string_view to) override { inner_.rename(from, to); }
@@ -100,31 +97,62 @@ class DiskFullFileSystem final : public dos::FileSystem {
   std::vector<dos::DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
   std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
 
+ protected:
+  dos::FileSystem& inner() { return inner_; }
+
  private:
-  class Limited final : public dos::OutputFile {
+  dos::FileSystem& inner_;
+};
+
+// Forwards every call to another open file; a fault overrides the calls it changes.
+class ForwardingOutputFile : public dos::OutputFile {
+ public:
+  explicit ForwardingOutputFile(std::unique_ptr<dos::OutputFile> inner) : inner_(std::move(inner)) {}
+  void write(std::string_view bytes) override { inner_->write(bytes); }
+  void sync() override { inner_->sync(); }
+  uint64_t length() override { return inner_->length(); }
+  void truncate(uint64_t length) override { inner_->truncate(length); }
+  void close() override { inner_->close(); }
+  const std::string& path() const override { return inner_->path(); }
+
+ protected:
+  dos::OutputFile& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<dos::OutputFile> inner_;
+};
+
+// Forwards to a real file system, but every write to a file whose DOS path ends with `pathEnd`
+// fails as on a full disk once `bytesLeft` bytes have gone to such files.
+class DiskFullFileSystem final : public ForwardingFileSystem {
+ public:
+  DiskFullFileSystem(dos::FileSystem& inner, std::string pathEnd, uint64_t bytesLeft)
+      : ForwardingFileSystem(inner), pathEnd_(std::move(pathEnd)), bytesLeft_(bytesLeft) {}
+
+  std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
+    auto file = inner().openOutput(path, mode);
+    if (path.size() < pathEnd_.size() || path.substr(path.size() - pathEnd_.size()) != pathEnd_) return file;
+    return std::make_unique<Limited>(std::move(file), bytesLeft_);
+  }
+
+ private:
+  class Limited final : public ForwardingOutputFile {
    public:
-    Limited(std::unique_ptr<dos::OutputFile> inner, uint64_t& left) : inner_(std::move(inner)), left_(left) {}
+    Limited(std::unique_ptr<dos::OutputFile> inner, uint64_t& left) : ForwardingOutputFile(std::move(inner)), left_(left) {}
     void write(std::string_view bytes) override {
       if (bytes.size() > left_) {
-        inner_->write(bytes.substr(0, left_));  // a partial write, as a filling disk leaves it
+        inner().write(bytes.substr(0, left_));  // a partial write, as a filling disk leaves it
         left_ = 0;
-        throw dos::Error(dos::ErrorCode::DiskFull, inner_->path());
+        throw dos::Error(dos::ErrorCode::DiskFull, path());
       }
       left_ -= bytes.size();
-      inner_->write(bytes);
+      inner().write(bytes);
     }
-    void sync() override { inner_->sync(); }
-    uint64_t length() override { return inner_->length(); }
-    void truncate(uint64_t length) override { inner_->truncate(length); }
-    void close() override { inner_->close(); }
-    const std::string& path() const override { return inner_->path(); }
 
    private:
-    std::unique_ptr<dos::OutputFile> inner_;
     uint64_t& left_;
   };
 
-  dos::FileSystem& inner_;
   std::string pathEnd_;
   uint64_t bytesLeft_;
 };
@@ -132,37 +160,34 @@ class DiskFullFileSystem final : public dos::FileSystem {
 // Forwards to a real file system and records every call as "<operation> <name>", where the name is
 // the last component of the DOS path ("in simia05.tmp", "out simia06.tmp", "append alakopa.dat",
 // "remove simia06.tmp", "rename simia07.tmp simia06.tmp", "replace parambas.tmp parambas.dat").
-class RecordingFileSystem final : public dos::FileSystem {
+class RecordingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit RecordingFileSystem(dos::FileSystem& inner) : inner_(inner) {}
+  explicit RecordingFileSystem(dos::FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   std::unique_ptr<dos::InputFile> openInput(std::string_view path) override {
     note("in", path);
-    return inner_.openInput(path);
+    return inner().openInput(path);
   }
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
     note(mode == dos::OpenMode::Output ? "out" : "append", path);
-    return inner_.openOutput(path, mode);
+    return inner().openOutput(path, mode);
   }
   void remove(std::string_view path) override {
     note("remove", path);
-    inner_.remove(path);
+    inner().remove(path);
   }
   void rename(std::string_view from, std::string_view to) override {
     note("rename", from, to);
-    inner_.rename(from, to);
+    inner().rename(from, to);
   }
   void replace(std::string_view from, std::string_view to) override {
     note("replace", from, to);
-    inner_.replace(from, to);
+    inner().replace(from, to);
   }
   bool exists(std::string_view path) override {
     note("exists", path);
-    return inner_.exists(path);
+    return inner().exists(path);
   }
-  bool isFolder(std::string_view path) override { return inner_.isFolder(path); }
-  std::vector<dos::DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
-  std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
 
   std::vector<std::string> calls;
 
@@ -176,8 +201,6 @@ class RecordingFileSystem final : public dos::FileSystem {
     if (!to.empty()) call += " " + std::string(lastName(to));
     calls.push_back(std::move(call));
   }
-
-  dos::FileSystem& inner_;
 };
 
 }  // namespace testing_support

@@ -26,30 +26,23 @@ using testing_support::writeFile;
 
 // The host file services, with faults on demand: a write to one named file fills the disk half-way,
 // and deleting another is refused.
-class FaultyFiles final : public dos::FileSystem {
+class FaultyFiles final : public testing_support::ForwardingFileSystem {
  public:
-  explicit FaultyFiles(dos::FileSystem& host) : host_(host) {}
+  explicit FaultyFiles(dos::FileSystem& host) : ForwardingFileSystem(host) {}
 
   std::string fullDiskOn;  // the last host name component whose write fails
   std::string lockedFile;  // the last host name component that cannot be deleted
 
-  std::unique_ptr<dos::InputFile> openInput(std::string_view path) override { return host_.openInput(path); }
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-    auto file = host_.openOutput(path, mode);
+    auto file = inner().openOutput(path, mode);
     if (!fullDiskOn.empty() && lastName(path) == fullDiskOn) return std::make_unique<FullDisk>(std::move(file));
     return file;
   }
   void remove(std::string_view path) override {
     if (!lockedFile.empty() && lastName(path) == lockedFile)
       throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
-    host_.remove(path);
+    inner().remove(path);
   }
-  void rename(std::string_view from, std::string_view to) override { host_.rename(from, to); }
-  void replace(std::string_view from, std::string_view to) override { host_.replace(from, to); }
-  bool exists(std::string_view path) override { return host_.exists(path); }
-  bool isFolder(std::string_view path) override { return host_.isFolder(path); }
-  std::vector<dos::DirEntry> list(std::string_view folder) override { return host_.list(folder); }
-  std::string hostPath(std::string_view path) override { return host_.hostPath(path); }
 
  private:
   static std::string lastName(std::string_view path) {
@@ -58,24 +51,14 @@ class FaultyFiles final : public dos::FileSystem {
   }
 
   // Takes the first byte, then the disk is full.
-  class FullDisk final : public dos::OutputFile {
+  class FullDisk final : public testing_support::ForwardingOutputFile {
    public:
-    explicit FullDisk(std::unique_ptr<dos::OutputFile> file) : file_(std::move(file)) {}
+    using ForwardingOutputFile::ForwardingOutputFile;
     void write(std::string_view bytes) override {
-      file_->write(bytes.substr(0, 1));
-      throw dos::Error(dos::ErrorCode::DiskFull, file_->path());
+      inner().write(bytes.substr(0, 1));
+      throw dos::Error(dos::ErrorCode::DiskFull, path());
     }
-    void sync() override { file_->sync(); }
-    uint64_t length() override { return file_->length(); }
-    void truncate(uint64_t length) override { file_->truncate(length); }
-    void close() override { file_->close(); }
-    const std::string& path() const override { return file_->path(); }
-
-   private:
-    std::unique_ptr<dos::OutputFile> file_;
   };
-
-  dos::FileSystem& host_;
 };
 
 // The stick is drive A:, mapped to <temp>/stick; the installation folders lie beside it.
