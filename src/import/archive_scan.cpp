@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "common/field_rules.h"
@@ -29,36 +29,40 @@ namespace kestul {
 
 namespace {
 
-constexpr int kFields = 33;
+constexpr int kFields = suite::kCutRecordFields;
 constexpr int kQuotesPerRecord = 2 * kFields;
 constexpr char kEndMark = 0x1A;
 constexpr size_t kBlock = 64;
 constexpr size_t kMinimumBuffer = 128;
 // Beyond this many distinct job prefixes a hash lookup beats comparing each.
 constexpr size_t kPrefixesCompared = 8;
+constexpr size_t kKeyFields = kRegistrationKeyFields.size();
+// The key fields up to and including the job number: the record's first three.
+constexpr int kPrefixFields = 3;
+static_assert(kRegistrationKeyFields[0] == 1 && kRegistrationKeyFields[1] == 2 && kRegistrationKeyFields[2] == 3,
+              "the fast reading tells records apart by their first three fields");
 
-// Where each field of a record goes in the key (fields 1, 2, 3, 26, 11), or -1.
+// Where each field of a record goes in the key, or -1.
 constexpr std::array<int, kFields> kKeySlot = [] {
   std::array<int, kFields> slot{};
   slot.fill(-1);
-  slot[0] = 0;
-  slot[1] = 1;
-  slot[2] = 2;
-  slot[25] = 3;
-  slot[10] = 4;
+  for (size_t i = 0; i < kKeyFields; ++i) slot[static_cast<size_t>(kRegistrationKeyFields[i] - 1)] = static_cast<int>(i);
   return slot;
 }();
+// The last key field in record order: the fast reading looks no further into a record.
+constexpr int kLastKeyField = *std::max_element(kRegistrationKeyFields.begin(), kRegistrationKeyFields.end());
 
 // One text for the five fields; field reading drops NUL bytes, so no field holds the separator.
 template <typename Texts>
-std::string joined(const Texts& texts) {
-  std::string text;
+void join(const Texts& texts, std::string& text) {
+  text.clear();
   for (const auto& part : texts) {
     text += part;
     text += '\0';
   }
-  return text;
 }
+
+uint64_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // Fields 1 to 3 as the append writes them, from the first quote to the closing quote of field 3.
 std::string plainPrefix(const RegistrationKey& key) {
@@ -115,28 +119,129 @@ Walk chooseWalk() {
   return portable::walk;
 }
 
-class Scanner {
+// The keys as the scan holds them: a hash of each, in a table sorted by hash. A record whose key
+// hashes like an unmet key is held as a hit, and the hits are compared with the key list itself, in
+// one reading of it, before any answer depends on them.
+class KeyTable {
  public:
-  Scanner(dos::InputFile& file, std::span<const RegistrationKey> keys, size_t bufferSize)
-      : file_(file), buffer_(std::max(bufferSize, kMinimumBuffer)), walk_(chooseWalk()) {
-    for (const RegistrationKey& key : keys) {
-      if (unfound_.insert(joined(key)).second) {
-        std::string prefix = plainPrefix(key);
-        if (std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end()) prefixes_.push_back(prefix);
+  KeyTable(KeyList& list, const ScanLimits& limits) : list_(list), limits_(limits) {}
+
+  // Learns the keys; calls `prefix` with each key's fields 1 to 3 in the plain shape.
+  template <typename Prefix>
+  void load(Prefix&& prefix) {
+    RegistrationKey key;
+    std::string text;
+    list_.rewind();
+    while (list_.next(key)) {
+      join(key, text);
+      entries_.push_back({hashOf(text) & limits_.hashBits, static_cast<uint32_t>(entries_.size())});
+      prefix(key);
+    }
+    state_.assign(entries_.size(), State::Unmet);
+    unmet_ = entries_.size();
+    std::sort(entries_.begin(), entries_.end());
+  }
+
+  // A record's key: every unmet or held key of the same hash gets it as a hit.
+  void meet(const std::string& text) {
+    const uint64_t hash = hashOf(text) & limits_.hashBits;
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), Entry{hash, 0});
+    for (; at != entries_.end() && at->hash == hash; ++at) {
+      State& state = state_[at->index];
+      if (state == State::Met) continue;
+      std::vector<std::string>& texts = held_[at->index];
+      if (std::find(texts.begin(), texts.end(), text) != texts.end()) continue;
+      texts.push_back(text);
+      heldBytes_ += text.size() + sizeof(std::string);
+      if (state == State::Unmet) {
+        state = State::Held;
+        --unmet_;
       }
     }
-    if (prefixes_.size() > kPrefixesCompared) prefixSet_.insert(prefixes_.begin(), prefixes_.end());
+    if (heldBytes_ > limits_.heldKeyBytes) confirm();
+  }
+
+  // Compares the held hits with the key list: a hit that equals its key meets it for good, a key
+  // whose hits all differ is unmet again.
+  void confirm() {
+    if (held_.empty()) return;
+    list_.rewind();
+    RegistrationKey key;
+    std::string text;
+    for (uint32_t index = 0; !held_.empty() && list_.next(key); ++index) {
+      auto hits = held_.find(index);
+      if (hits == held_.end()) continue;
+      join(key, text);
+      const bool equal = std::find(hits->second.begin(), hits->second.end(), text) != hits->second.end();
+      state_[index] = equal ? State::Met : State::Unmet;
+      if (equal) {
+        met_ = true;
+      } else {
+        ++unmet_;
+      }
+      held_.erase(hits);
+    }
+    heldBytes_ = 0;
+  }
+
+  // Whether some key is neither met nor held (so the archive must be read on).
+  bool unmetLeft() const { return unmet_ > 0; }
+  // Whether some key is met for good.
+  bool met() const { return met_; }
+
+ private:
+  enum class State : uint8_t { Unmet, Held, Met };
+  struct Entry {
+    uint64_t hash;
+    uint32_t index;
+    bool operator<(const Entry& other) const { return hash != other.hash ? hash < other.hash : index < other.index; }
+  };
+
+  KeyList& list_;
+  const ScanLimits& limits_;
+  std::vector<Entry> entries_;
+  std::vector<State> state_;
+  size_t unmet_ = 0;
+  std::unordered_map<uint32_t, std::vector<std::string>> held_;
+  size_t heldBytes_ = 0;
+  bool met_ = false;
+};
+
+class Scanner {
+ public:
+  Scanner(dos::InputFile& file, KeyList& keys, const ScanLimits& limits)
+      : file_(file), buffer_(std::max(limits.bufferSize, kMinimumBuffer)), walk_(chooseWalk()), keys_(keys, limits) {
+    keys_.load([&](const RegistrationKey& key) {
+      std::string prefix = plainPrefix(key);
+      prefixHashes_.push_back(hashOf(prefix));
+      if (prefixes_.size() <= kPrefixesCompared &&
+          std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end())
+        prefixes_.push_back(std::move(prefix));
+    });
+    if (prefixes_.size() > kPrefixesCompared) {
+      prefixes_.clear();
+      std::sort(prefixHashes_.begin(), prefixHashes_.end());
+      prefixHashes_.erase(std::unique(prefixHashes_.begin(), prefixHashes_.end()), prefixHashes_.end());
+      prefixHashes_.shrink_to_fit();
+    } else {
+      prefixHashes_ = {};
+    }
   }
 
   ArchiveMatch run() {
-    while (!unfound_.empty()) {
+    for (;;) {
+      if (!keys_.unmetLeft()) {
+        keys_.confirm();
+        if (!keys_.unmetLeft()) break;
+      }
       markScan();
       if (peek() < 0) break;  // the end of the data between two records
       if (plainRecords()) continue;
       markScan();  // the fast reading may have read on without looking for the end mark
       fieldRecord();
     }
-    return found_ ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound;
+    keys_.confirm();
+    return keys_.met() ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound;
   }
 
  private:
@@ -192,7 +297,7 @@ class Scanner {
     size_t block = pos_;
     WalkState state;
     bool took = false;
-    while (!unfound_.empty()) {
+    while (keys_.unmetLeft()) {
       size_t next = 0;
       const WalkStop stop = walk_(buffer_.data(), block, end_, state, next);
       scanned_ = std::max(scanned_, block);
@@ -216,7 +321,7 @@ class Scanner {
   void plainRecord(const char* start, const char* stop) {
     const size_t length = static_cast<size_t>(stop - start);
     bool candidate = false;
-    if (prefixSet_.empty()) {
+    if (prefixHashes_.empty()) {
       for (const std::string& prefix : prefixes_) {
         // The job number closes the prefix and tells most records apart: its last 8 bytes first.
         if (prefix.size() >= length) continue;
@@ -229,19 +334,22 @@ class Scanner {
       }
     } else {
       const char* p = start;
-      for (int f = 0; f < 3; ++f) p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(stop - p - 1))) + 3;
-      candidate = prefixSet_.count(std::string(start, p - 2)) > 0;
+      for (int f = 0; f < kPrefixFields; ++f)
+        p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(stop - p - 1))) + 3;
+      candidate = std::binary_search(prefixHashes_.begin(), prefixHashes_.end(),
+                                     hashOf(std::string_view(start, static_cast<size_t>(p - 2 - start))));
     }
     if (!candidate) return;
-    std::array<std::string_view, 5> key;
+    std::array<std::string_view, kKeyFields> key;
     const char* open = start;
-    for (int f = 0; f <= 25; ++f) {
+    for (int f = 0; f < kLastKeyField; ++f) {
       const char* close = static_cast<const char*>(std::memchr(open + 1, '"', static_cast<size_t>(stop - open - 1)));
       if (kKeySlot[static_cast<size_t>(f)] >= 0)
         key[static_cast<size_t>(kKeySlot[static_cast<size_t>(f)])] = std::string_view(open + 1, static_cast<size_t>(close - open - 1));
       open = close + 3;
     }
-    meet(joined(key));
+    join(key, keyText_);
+    keys_.meet(keyText_);
   }
 
   // --- Field by field, as text_record.h reads ------------------------------------------------------
@@ -251,7 +359,8 @@ class Scanner {
       const int slot = kKeySlot[static_cast<size_t>(f)];
       readField(slot >= 0 ? &fieldKey_[static_cast<size_t>(slot)] : nullptr);
     }
-    meet(joined(fieldKey_));
+    join(fieldKey_, keyText_);
+    keys_.meet(keyText_);
   }
 
   // The reader as the field rules see it (field_rules.h).
@@ -272,10 +381,6 @@ class Scanner {
     suite::rules::readField(bytes, text);
   }
 
-  void meet(const std::string& key) {
-    if (unfound_.erase(key) > 0) found_ = true;
-  }
-
   dos::InputFile& file_;
   std::vector<char> buffer_;
   size_t pos_ = 0;
@@ -284,17 +389,39 @@ class Scanner {
   bool dataEnded_ = false;
   Walk walk_;
 
-  std::unordered_set<std::string> unfound_;
+  KeyTable keys_;
+  // The distinct fields 1 to 3 of the keys in the plain shape, or (when there are many) their hashes.
   std::vector<std::string> prefixes_;
-  std::unordered_set<std::string> prefixSet_;
-  std::array<std::string, 5> fieldKey_;
-  bool found_ = false;
+  std::vector<uint64_t> prefixHashes_;
+  std::array<std::string, kKeyFields> fieldKey_;
+  std::string keyText_;
+};
+
+// Keys held in memory.
+class KeysInMemory final : public KeyList {
+ public:
+  explicit KeysInMemory(std::span<const RegistrationKey> keys) : keys_(keys) {}
+  void rewind() override { next_ = 0; }
+  bool next(RegistrationKey& key) override {
+    if (next_ >= keys_.size()) return false;
+    key = keys_[next_++];
+    return true;
+  }
+
+ private:
+  std::span<const RegistrationKey> keys_;
+  size_t next_ = 0;
 };
 
 }  // namespace
 
-ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, size_t bufferSize) {
-  return Scanner(archive, keys, bufferSize).run();
+ArchiveMatch scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits) {
+  return Scanner(archive, keys, limits).run();
+}
+
+ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, const ScanLimits& limits) {
+  KeysInMemory list(keys);
+  return scanArchive(archive, list, limits);
 }
 
 }  // namespace kestul

@@ -10,28 +10,56 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
+#include "common/cut_record.h"
 #include "platform/files.h"
 
 namespace kestul {
 
-// A registration key: the texts of fields 1, 2, 3, 26 and 11 of a cut record, in this order.
-using RegistrationKey = std::array<std::string, 5>;
+// The fields of a cut record that make its registration key, in the key's order.
+inline constexpr std::array<int, 5> kRegistrationKeyFields = {suite::field::kJob, suite::field::kJobReference,
+                                                              suite::field::kJobNumber, suite::field::kPiece,
+                                                              suite::field::kProfile};
+
+// A registration key: the texts of the fields above.
+using RegistrationKey = std::array<std::string, kRegistrationKeyFields.size()>;
 
 enum class ArchiveMatch { NoKeyFound, SomeKeyFound };
 
+// The keys looked for, read in order from the first: once to learn them, and again whenever keys that
+// some record seems to hold are confirmed. Only a hash of each key is kept in memory in between.
+class KeyList {
+ public:
+  virtual ~KeyList() = default;
+  // Goes back to the first key.
+  virtual void rewind() = 0;
+  // The next key; false when none is left.
+  virtual bool next(RegistrationKey& key) = 0;
+};
+
 inline constexpr size_t kArchiveScanBuffer = size_t{1} << 18;
 
-// Reads the archive once and tells whether the key of some record equals one of `keys` (all five
+struct ScanLimits {
+  // The read buffer (128 bytes at least); a record longer than half of it is read field by field.
+  size_t bufferSize = kArchiveScanBuffer;
+  // Key texts of records whose hash matched, held until they are compared with the key list.
+  size_t heldKeyBytes = size_t{256} << 10;
+  // Which bits of a key's hash are compared (fewer make hits that the confirmation rejects).
+  uint64_t hashBits = ~uint64_t{0};
+};
+
+// Reads the archive once and tells whether the key of some record equals one of the keys (all five
 // texts byte for byte). The reading ends as soon as every key has been met, or at the end of the data
 // between two records. Reaching the end of the data inside a record while some key is still unmet is
 // "Input past end of file" naming the archive's path; read errors of the file go on as they are.
 //
-// Memory: one buffer of `bufferSize` bytes (128 at least), whatever the size of the archive; a record
-// longer than half the buffer is read field by field. Nothing is kept of fields outside the key.
+// Memory: the read buffer, 16 bytes and a hash of fields 1 to 3 for each key, and the held key texts,
+// whatever the size of the archive. Nothing is kept of fields outside the key.
+ArchiveMatch scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits = {});
 ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys,
-                         size_t bufferSize = kArchiveScanBuffer);
+                         const ScanLimits& limits = {});
 
 }  // namespace kestul

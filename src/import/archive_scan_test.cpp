@@ -83,9 +83,13 @@ Outcome reference(const std::string& bytes, const std::vector<RegistrationKey>& 
   return outcomeOf([&] { return referenceCheck(new MemoryFile(bytes, seed), keys); });
 }
 
-Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, size_t buffer) {
+Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, const ScanLimits& limits) {
   MemoryFile file(bytes, seed);
-  return outcomeOf([&] { return scanArchive(file, keys, buffer); });
+  return outcomeOf([&] { return scanArchive(file, keys, limits); });
+}
+
+Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, size_t buffer) {
+  return fast(bytes, keys, seed, ScanLimits{buffer});
 }
 
 std::string fieldLine(const std::string& text) { return "\"" + text + "\"\r\n"; }
@@ -199,6 +203,9 @@ Generated generate(std::mt19937& random) {
   const int keys = 1 + static_cast<int>(random() % 4);
   for (int k = 0; k < keys; ++k) g.keys.push_back(pool[random() % pool.size()]);
   if (random() % 3 == 0) g.keys.push_back({"NOT", "IN", "THE", "ARCHIVE", "X"});
+  // Keys of many jobs, so that the job prefixes are looked up by hash.
+  if (random() % 4 == 0)
+    for (int k = 0; k < 10; ++k) g.keys.push_back({"JOB", "REF " + std::to_string(k + 2), "   123", "POS 1", "AL-7700"});
   return g;
 }
 
@@ -216,6 +223,9 @@ TEST(ArchiveScanTest, GivesTheAnswerOfTheFieldRulesOnGeneratedArchives) {
     for (size_t buffer : buffers) {
       ASSERT_EQ(fast(g.bytes, g.keys, seed, buffer), expected) << "case " << n << ", buffer " << buffer;
     }
+    // Hashes of two bits make most hits false and every hit is compared with the key list at once:
+    // only the exact comparison decides.
+    ASSERT_EQ(fast(g.bytes, g.keys, seed, ScanLimits{200, 0, 3}), expected) << "case " << n << ", narrow hashes";
   }
   // The generated cases reach every kind of outcome.
   EXPECT_GT(errors, 200);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/command_line.h"
@@ -18,15 +19,11 @@ namespace kestul {
 
 namespace {
 
-// The registration key: fields 1, 2, 3, 26 and 11, in this order.
-constexpr std::array<int, 5> kKeyFields = {suite::field::kJob, suite::field::kJobReference, suite::field::kJobNumber,
-                                           suite::field::kPiece, suite::field::kProfile};
-
 using Key = RegistrationKey;
 
 Key keyOf(const suite::CutRecord& record) {
   Key key;
-  for (size_t i = 0; i < kKeyFields.size(); ++i) key[i] = record[kKeyFields[i]];
+  for (size_t i = 0; i < kRegistrationKeyFields.size(); ++i) key[i] = record[kRegistrationKeyFields[i]];
   return key;
 }
 
@@ -55,9 +52,22 @@ void writeKeyList(const Context& context) {
   list.close();
 }
 
-// Keys are looked up this many bytes of key text at a time, so that memory stays bounded however
-// long the optimization; an optimization of a few thousand cuts takes one pass.
-constexpr size_t kKeyBatchBytes = size_t{512} << 10;
+// The key list as the archive's reading takes it: read from its start again whenever asked.
+class KeyListFile final : public KeyList {
+ public:
+  KeyListFile(dos::FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  void rewind() override { in_.emplace(suite::TextReader::open(files_, path_)); }
+  bool next(Key& key) override {
+    if (in_->atEnd()) return false;
+    in_->readFields(key);
+    return true;
+  }
+
+ private:
+  dos::FileSystem& files_;
+  std::string path_;
+  std::optional<suite::TextReader> in_;
+};
 
 }  // namespace
 
@@ -65,22 +75,11 @@ int checkAlreadyRegistered(const Context& context) {
   const std::string archive = context.folders().datDir + "alakopa.dat";
   if (!context.files().exists(archive)) return 0;
   writeKeyList(context);
-  // The key list is read back as it stands, and each batch of keys takes one pass over the archive;
-  // together they give the answer of one pass per key.
-  int registered = 0;
-  suite::TextReader list = suite::TextReader::open(context.files(), context.folders().tmpDir + "simia06.tmp");
-  while (!list.atEnd()) {
-    std::vector<Key> keys;
-    size_t bytes = 0;
-    while (!list.atEnd() && bytes < kKeyBatchBytes) {
-      Key& key = keys.emplace_back();
-      list.readFields(key);
-      for (const std::string& text : key) bytes += text.size() + 1;
-    }
-    std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = 1;
-  }
-  return registered;
+  // The key list is read back as it stands, and one pass over the archive looks for all its keys:
+  // the answer of one pass per key.
+  KeyListFile list(context.files(), context.folders().tmpDir + "simia06.tmp");
+  std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
+  return scanArchive(*in, list) == ArchiveMatch::SomeKeyFound ? 1 : 0;
 }
 
 namespace {
