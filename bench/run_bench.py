@@ -3,9 +3,9 @@
 with /usr/bin/time, and each case's ratio to its floor measured in the same run.
 
 Inputs, made once and kept in the work folder:
-  - the cut archive of 1,000,000 records: the exports of a series of sample jobs of 2,000 cuts each,
+  - the cut archive of 10,000,000 records: the exports of a series of sample jobs of 2,000 cuts each,
     put through the seven stages by kestul_bench and appended one field to a line as the import does;
-    the archives of 10,000 and 100,000 records are its first records;
+    the archives of 10,000, 100,000 and 1,000,000 records are its first records;
   - the optimizations imported: other jobs of the same series, so no key of theirs is in an archive
     and the check reads every archive to its end (the case the operator waits for).
 """
@@ -19,7 +19,11 @@ from pathlib import Path
 
 SERIES = "series 4242, 2000 cuts an export, v1"
 SIZES = [10_000, 100_000, 1_000_000]
-GREP_TEXT = "KEY-NOT-IN-ARCHIVE"  # a fixed text that no record holds: grep reads the whole archive
+LARGEST = 10_000_000
+# Texts that no record holds, so grep reads the whole archive: the first makes grep look at many
+# places closely (its bytes are common in the archive), the second lets it skip through fast.
+GREP_SLOW = "KEY-NOT-IN-ARCHIVE"
+GREP_FAST = "no such needle"
 ENV = dict(os.environ, DOS_SCREEN="plain", DOS_DELAYS="0")
 
 
@@ -36,22 +40,25 @@ class Bench:
         self.quick = quick
         self.rows = []
         self.imports = {}  # archive records: peak MiB of the whole import of 2,000 cuts
+        self.targets = []  # one line per target: met or missed, with its figure
 
     # --- inputs ---------------------------------------------------------------------------------
     def archives(self):
         stamp = self.work / "archive.stamp"
-        big = self.work / "alakopa-1000000.dat"
+        big = self.work / ("alakopa-%d.dat" % LARGEST)
         if not (big.exists() and stamp.exists() and stamp.read_text() == SERIES):
-            print("making the archive of 1,000,000 records (once; kept in %s)" % self.work, flush=True)
-            run([str(self.bench), "archive", "--records", "1000000", "--lines", "2000", "--out", str(big)])
+            print("making the archive of %s records (once, a minute or two; kept in %s)" % (f"{LARGEST:,}", self.work),
+                  flush=True)
+            for old in self.work.glob("alakopa-*.dat"):
+                old.unlink()
+            run([str(self.bench), "archive", "--records", str(LARGEST), "--lines", "2000", "--out", str(big)])
             stamp.write_text(SERIES)
-        paths = {}
+        paths = {LARGEST: big}
         for size in SIZES:
             path = self.work / ("alakopa-%d.dat" % size)
-            if size != SIZES[-1] and not path.exists():
-                with big.open("rb") as src, path.open("wb") as dst:
-                    for _ in range(size * 33):
-                        dst.write(src.readline())
+            if not path.exists():
+                with path.open("wb") as dst:
+                    run(["head", "-n", str(size * 33), str(big)], stdout=dst)
             paths[size] = path
         return paths
 
@@ -83,6 +90,7 @@ class Bench:
                  "cp export.txt stick/JOB.TXT"]
         if archive is not None:
             lines.append("truncate -s %d inst/_dat/alakopa.dat" % size)
+        lines.append("sync")
         prepare.write_text("\n".join(lines) + "\n")
         prepare.chmod(0o755)
         return root
@@ -92,24 +100,22 @@ class Bench:
         out = self.work / "hyperfine.json"
         cmd = ["hyperfine", "-N", "-i", "--style", "none", "--export-json", str(out), "-w", "1",
                "-r", str(runs or self.runs)]
-        if prepare is not None:
-            cmd += ["--prepare", str(prepare)]
+        # Every timed run starts with nothing waiting to be written out.
+        cmd += ["--prepare", str(prepare) if prepare is not None else "sync"]
         cmd.append(command)
         subprocess.run(cmd, check=True, env=ENV, cwd=cwd, stdout=subprocess.DEVNULL)
         result = json.loads(out.read_text())["results"][0]
         return result["mean"], result.get("stddev") or 0.0
 
     def peak(self, command: str, cwd: Path, prepare: Path | None = None):
-        if prepare is not None:
-            run([str(prepare)])
+        run([str(prepare)] if prepare is not None else ["sync"])
         r = subprocess.run(["/usr/bin/time", "-f", "%M"] + command.split(), env=ENV, cwd=cwd,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         return int(r.stderr.strip().splitlines()[-1]) / 1024.0  # MiB
 
     def once(self, command: str, cwd: Path, prepare: Path | None = None):
         """Time and peak memory of a single run (for the case that takes minutes)."""
-        if prepare is not None:
-            run([str(prepare)])
+        run([str(prepare)] if prepare is not None else ["sync"])
         r = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command.split(), env=ENV, cwd=cwd,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         seconds, kib = r.stderr.strip().splitlines()[-1].split()
@@ -129,6 +135,20 @@ class Bench:
         self.rows.append({"heading": text})
 
     # --- the cases ------------------------------------------------------------------------------
+    def target(self, what, ok, figure):
+        self.targets.append("%-62s %s (%s)" % (what, "met" if ok else "MISSED", figure))
+
+    def floors(self, dat: Path, work: Path):
+        """dd (the floor of every verdict) and grep with both texts, over one archive."""
+        dd = self.case("dd bs=1M (read once: the floor)", "dd if=%s of=/dev/null bs=1M" % dat, work)
+        for label, text in [("looks closely", GREP_SLOW), ("skips fast", GREP_FAST)]:
+            row = self.case("grep -c -F '%s' (%s)" % (text, label), "grep -c -F %s %s" % (text, dat), work)
+            row["ratio"] = "%.2f x dd" % (row["mean"] / dd["mean"])
+        return dd
+
+    def against(self, row, floor, what="dd"):
+        row["ratio"] = "%.2f x %s" % (row["mean"] / floor["mean"], what)
+
     def archive_cases(self, archives):
         export = self.work / "new-2000.txt"
         run([str(self.bench), "export", "--member", "100000", "--lines", "2000", "--out", str(export)])
@@ -143,24 +163,47 @@ class Bench:
             if flag != "0":
                 sys.exit("the optimization's keys are in the archive of %d records: flag %s" % (size, flag))
             self.heading("Archive check and append, 2,000 cuts, archive of %s records (%.0f MB)" % (f"{size:,}", mb))
-            dat = root / "inst" / "_dat" / "alakopa.dat"
-            dd = self.case("dd bs=1M (read once: floor)", "dd if=%s of=/dev/null bs=1M" % dat, work)
-            grep = self.case("grep -c -F (one fixed text)", "grep -c -F %s %s" % (GREP_TEXT, dat), work)
+            dd = self.floors(root / "inst" / "_dat" / "alakopa.dat", work)
             alone = self.case("check alone (kestul_bench check)", "%s check" % self.bench, work, prepare)
-            alone["ratio"] = "%.2f x dd, %.2f x grep" % (alone["mean"] / dd["mean"], alone["mean"] / grep["mean"])
+            self.against(alone, dd)
             # The append ends with the archive flushed to the disk itself (fsync), which the floors do not do.
             check = self.case("check and append (kestul_bench register)", "%s register" % self.bench, work, prepare)
-            check["ratio"] = "%.2f x dd, %.2f x grep" % (check["mean"] / dd["mean"], check["mean"] / grep["mean"])
-            if size == SIZES[-1]:
-                check["target"] = "<= 1.0 x grep: %s" % ("met" if check["mean"] <= grep["mean"] else "MISSED")
+            self.against(check, dd)
             whole = self.case("whole import (kestul)", str(self.kestul), work, prepare)
+            self.against(whole, dd)
             self.imports[size] = whole["mib"]
-            whole["ratio"] = "%.2f x dd, %.2f x grep" % (whole["mean"] / dd["mean"], whole["mean"] / grep["mean"])
-            results[size] = (root, check)
+            if size == SIZES[-1]:
+                self.target("whole import, 2,000 cuts against %s records: <= 2 x dd" % f"{size:,}",
+                            whole["mean"] <= 2 * dd["mean"], "%.2f x dd: %.1f ms against %.1f ms"
+                            % (whole["mean"] / dd["mean"], whole["mean"] * 1e3, dd["mean"] * 1e3))
+            results[size] = (root, alone)
         return results
 
+    def large_case(self, archives):
+        """100,000 cuts against the largest archive: what the check adds to the same import into an
+        empty archive, against one dd read of the archive."""
+        export = self.chain_export(100_000)
+        self.heading("Large times large: 100,000 cuts against %s records (%.1f GB)"
+                     % (f"{LARGEST:,}", archives[LARGEST].stat().st_size / 1e9))
+        empty = self.installation("large-empty", None, export)
+        full = self.installation("large-%d" % LARGEST, archives[LARGEST], export)
+        dd = self.floors(full / "inst" / "_dat" / "alakopa.dat", full / "work")
+        alone = self.case("check alone (kestul_bench check)", "%s check" % self.bench, full / "work",
+                          full / "prepare.sh", runs=3)
+        self.against(alone, dd)
+        base = self.case("whole import into an empty archive (kestul)", str(self.kestul), empty / "work",
+                         empty / "prepare.sh", runs=3)
+        whole = self.case("whole import against the archive (kestul)", str(self.kestul), full / "work",
+                          full / "prepare.sh", runs=3)
+        added = whole["mean"] - base["mean"]
+        whole["ratio"] = "+%.2f x dd on the empty case" % (added / dd["mean"])
+        self.largest_import = whole["mib"]
+        self.target("100,000 cuts against %s records: added <= 2 x dd" % f"{LARGEST:,}", added <= 2 * dd["mean"],
+                    "%.2f x dd: %.2f s added to %.2f s, dd %.2f s" % (added / dd["mean"], added, base["mean"], dd["mean"]))
+        self.target("memory of that import: under 16 MiB", whole["mib"] < 16, "%.1f MiB" % whole["mib"])
+
     def per_key_case(self, results):
-        root, check = results[100_000]
+        root, alone = results[100_000]
         work = root / "work"
         self.heading("One archive pass per key, 100,000 records (the reference)")
         args = "%s per-key" % self.bench
@@ -172,14 +215,21 @@ class Bench:
             keys = sum(1 for _ in (root / "inst" / "_tmp" / "simia06.tmp").open("rb"))
             row["mean"] *= keys / 50
             row["name"] += " x %d/50" % keys
-        factor = row["mean"] / check["mean"]
-        row["ratio"] = "%.0f x check" % factor
-        row["target"] = ">= 50 x: %s" % ("met" if factor >= 50 else "MISSED")
+        factor = row["mean"] / alone["mean"]
+        row["ratio"] = "%.0f x the one-pass check alone" % factor
+        self.target("per-key method / one-pass check alone, 100,000 records: >= 50 x", factor >= 50,
+                    "%.0f x" % factor)
+
+    def chain_export(self, lines):
+        export = self.work / ("chain-%d.txt" % lines)
+        if not export.exists():
+            member = {2000: 100001, 100_000: 100002}[lines]
+            run([str(self.bench), "export", "--member", str(member), "--lines", str(lines), "--out", str(export)])
+        return export
 
     def chain_cases(self):
-        for lines, member in [(2000, 100001), (100_000, 100002)]:
-            export = self.work / ("chain-%d.txt" % lines)
-            run([str(self.bench), "export", "--member", str(member), "--lines", str(lines), "--out", str(export)])
+        for lines in [2000, 100_000]:
+            export = self.chain_export(lines)
             root = self.installation("chain-%d" % lines, None, export)
             work = root / "work"
             tmp = root / "inst" / "_tmp"
@@ -191,41 +241,35 @@ class Bench:
             floor = self.case("copy the input 8 times (floor)", str(copy), work)
             chain = self.case("seven stages (kestul_bench stages)", "%s stages" % self.bench, work,
                               root / "prepare.sh")
-            chain["ratio"] = "%.2f x copies" % (chain["mean"] / floor["mean"])
+            self.against(chain, floor, "copies")
             if lines == 100_000:
-                chain["target"] = "<= 4 x: %s" % ("met" if chain["mean"] <= 4 * floor["mean"] else "MISSED")
-            if lines == 100_000:
-                big = self.installation("import-100000-1m", self.work / "alakopa-1000000.dat", export)
-                self.heading("Largest import: 100,000 cuts against 1,000,000 records")
-                row = self.case("whole import (kestul)", str(self.kestul), big / "work", big / "prepare.sh", runs=3)
-                self.largest_import = row["mib"]
+                self.target("stage chain, 100,000 lines: <= 2 x eight copies", chain["mean"] <= 2 * floor["mean"],
+                            "%.2f x: %.0f ms against %.0f ms" % (chain["mean"] / floor["mean"], chain["mean"] * 1e3,
+                                                                 floor["mean"] * 1e3))
 
     def print_table(self):
         print()
-        print("%-46s %20s %10s  %-26s %s" % ("case", "time", "peak", "ratio to floor", "target"))
+        print("%-52s %16s %10s  %s" % ("case", "time", "peak", "ratio"))
         peaks = []
         for row in self.rows:
             if "heading" in row:
                 print(row["heading"])
                 continue
             t = row["mean"]
-            text = "%.1f ms ± %.1f" % (t * 1e3, row["sd"] * 1e3) if t < 10 else "%.1f s" % t
-            if row["sd"] == 0 and t >= 1:
-                text = "%.1f s (1 run)" % t
-            print("  %-44s %20s %6.1f MiB  %-26s %s" % (row["name"], text, row["mib"], row["ratio"], row["target"]))
+            text = "%.1f ms ± %.1f" % (t * 1e3, row["sd"] * 1e3) if t < 1 else "%.2f s ± %.2f" % (t, row["sd"])
+            print("  %-50s %16s %6.1f MiB  %s" % (row["name"], text, row["mib"], row["ratio"]))
             if "kestul" in row["name"]:
                 peaks.append(row["mib"])
-        if peaks:
+        if peaks and self.imports:
             smallest, largest = self.imports[SIZES[0]], self.imports[SIZES[-1]]
-            print()
-            print("Peak memory: %.1f to %.1f MiB over every case of the import programs (target: under 16 MiB): %s"
-                  % (min(peaks), max(peaks), "met" if max(peaks) < 16 else "MISSED"))
-            print("  import of 2,000 cuts: %.1f MiB with %s records, %.1f MiB with %s (target: the same): %s"
-                  % (smallest, f"{SIZES[0]:,}", largest, f"{SIZES[-1]:,}",
-                     "met" if abs(largest - smallest) <= 1 else "MISSED"))
-            if hasattr(self, "largest_import"):
-                print("  import of 100,000 cuts with %s records: %.1f MiB (the key list is looked up in batches"
-                      " of bounded size)" % (f"{SIZES[-1]:,}", self.largest_import))
+            self.target("peak memory of every import case: under 16 MiB", max(peaks) < 16,
+                        "%.1f to %.1f MiB" % (min(peaks), max(peaks)))
+            self.target("import of 2,000 cuts: as much memory with %s records as with %s" % (f"{SIZES[-1]:,}", f"{SIZES[0]:,}"),
+                        abs(largest - smallest) <= 1, "%.1f and %.1f MiB" % (largest, smallest))
+        print()
+        print("Targets (every ratio against a floor measured in this run):")
+        for line in self.targets:
+            print("  " + line)
 
 
 def main():
@@ -234,13 +278,18 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--quick", action="store_true", help="per-key method on 50 keys, scaled")
+    parser.add_argument("--only", choices=["archive", "chain", "large"], help="one group of cases")
     args = parser.parse_args()
     args.work.mkdir(parents=True, exist_ok=True)
     bench = Bench(args.build.resolve(), args.work.resolve(), args.runs, args.quick)
     archives = bench.archives()
-    results = bench.archive_cases(archives)
-    bench.per_key_case(results)
-    bench.chain_cases()
+    if args.only in (None, "archive"):
+        results = bench.archive_cases(archives)
+        bench.per_key_case(results)
+    if args.only in (None, "chain"):
+        bench.chain_cases()
+    if args.only in (None, "large"):
+        bench.large_case(archives)
     bench.print_table()
 
 

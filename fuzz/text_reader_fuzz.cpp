@@ -10,28 +10,21 @@
 #include <vector>
 
 #include "common/text_record.h"
-#include "memory_files.h"
 #include "platform/error.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
-class MemoryOutput final : public dos::OutputFile {
- public:
-  explicit MemoryOutput(std::string& bytes) : bytes_(bytes) {}
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
-  void sync() override {}
-  uint64_t length() override { return bytes_.size(); }
-  void truncate(uint64_t length) override { bytes_.resize(length); }
-  void close() override {}
-  const std::string& path() const override { return path_; }
-
- private:
-  std::string& bytes_;
-  std::string path_ = "memory";
-};
+// One file in memory, read back in pieces of 7 bytes.
+testing_support::MemoryFileSystem& files() {
+  static testing_support::MemoryFileSystem once;
+  once.setReadPiece(7);
+  return once;
+}
 
 void readAnyHow(std::string_view bytes, uint8_t order) {
-  suite::TextReader in(std::make_unique<fuzz::MemoryInput>(bytes));
+  files().setFile("input", bytes);
+  suite::TextReader in = suite::TextReader::open(files(), "input");
   size_t reads = 0;
   try {
     while (!in.atEnd()) {
@@ -58,13 +51,12 @@ void roundTrip(std::string_view bytes) {
       fields.back() += c;
     }
   }
-  std::string file;
   {
-    suite::TextWriter out(std::make_unique<MemoryOutput>(file));
+    suite::TextWriter out = suite::TextWriter::open(files(), "written", dos::OpenMode::Output);
     out.writeRecord(std::span<const std::string>(fields));
     out.close();
   }
-  suite::TextReader in(std::make_unique<fuzz::MemoryInput>(file));
+  suite::TextReader in = suite::TextReader::open(files(), "written");
   for (const std::string& field : fields)
     if (in.readField() != field) std::abort();
   if (!in.atEnd()) std::abort();
