@@ -22,19 +22,34 @@ TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
 
 bool TextReader::fill() {
   if (pos_ < end_) return true;
-  if (dataEnded_) return false;
-  size_t got = file_->read(buffer_.data(), buffer_.size());
   pos_ = 0;
-  end_ = got;
+  end_ = 0;
+  readOn();
+  return pos_ < end_;
+}
+
+void TextReader::readOn() {
+  if (dataEnded_) return;
+  size_t got = file_->read(buffer_.data() + end_, buffer_.size() - end_);
   if (got == 0) {
     dataEnded_ = true;
-    return false;
+    return;
   }
-  if (const void* mark = std::memchr(buffer_.data(), kEndMark, got)) {
-    end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data());
+  if (const void* mark = std::memchr(buffer_.data() + end_, kEndMark, got)) {
+    got = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) - end_;
     dataEnded_ = true;
   }
-  return pos_ < end_;
+  end_ += got;
+}
+
+std::string_view TextReader::ahead(size_t wanted) {
+  if (end_ - pos_ < wanted && !dataEnded_) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < wanted && !dataEnded_) readOn();
+  }
+  return std::string_view(buffer_.data() + pos_, end_ - pos_);
 }
 
 void TextReader::pastEnd() const { throw dos::Error(dos::ErrorCode::InputPastEndOfFile, file_->path()); }
@@ -156,6 +171,11 @@ void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
     first = false;
   }
   endLine();
+}
+
+void TextWriter::writeBytes(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kFlushAt) flush();
 }
 
 void TextWriter::writeRecord(std::span<const std::string> fields) {

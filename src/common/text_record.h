@@ -50,6 +50,12 @@ class TextReader {
   // True when no byte is left: the physical end or an end-of-file mark.
   bool atEnd();
 
+  // The bytes from the read position that are held in the buffer, reading on first so that at least
+  // `wanted` are held (fewer only when the data ends before; `wanted` is at most a quarter of the
+  // buffer). The view is valid until the next read; skip() moves past bytes of it.
+  std::string_view ahead(size_t wanted);
+  void skip(size_t bytes) { pos_ += bytes; }
+
   const std::string& path() const { return file_->path(); }
 
  private:
@@ -57,6 +63,7 @@ class TextReader {
 
   void readFieldInto(std::string& text);
   bool fill();  // false when no byte is left
+  void readOn();  // reads behind end_ once, unless the data has ended
   int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
   [[noreturn]] void pastEnd() const;
 
@@ -80,6 +87,8 @@ class TextWriter {
 
   void writeRecord(std::initializer_list<std::string_view> fields);
   void writeRecord(std::span<const std::string> fields);
+  // Writes bytes as they are, for records already in the line format.
+  void writeBytes(std::string_view bytes);
 
   // Writes out what is buffered and closes the file.
   void close();

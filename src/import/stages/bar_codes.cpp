@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 
 namespace kestul {
 
@@ -20,10 +21,14 @@ constexpr std::array<int, 6> kBarKeyFields = {field::kGroup,  field::kProfile,  
 
 using BarKey = std::array<std::string, kBarKeyFields.size()>;
 
-BarKey barKey(const suite::CutRecord& record) {
-  BarKey key;
+void takeBarKey(const StageRecord& record, BarKey& key) {
   for (size_t i = 0; i < kBarKeyFields.size(); ++i) key[i] = record[kBarKeyFields[i]];
-  return key;
+}
+
+bool sameBarKey(const StageRecord& record, const BarKey& key) {
+  for (size_t i = 0; i < kBarKeyFields.size(); ++i)
+    if (record[kBarKeyFields[i]] != key[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -32,24 +37,23 @@ void codeBars(const suite::Installation& site) {
   const std::string coded = stageFile(site, kCoded);
   const std::string rewritten = stageFile(site, kArchiveRecords);
   std::string barCode = "1";
-  suite::CutRecord record;
+  StageRecord record;
+  BarKey current;
   {
     suite::TextReader first = suite::TextReader::open(site.files, coded);
-    suite::readCutRecord(first, record);
+    record.read(first);
+    takeBarKey(record, current);
   }
-  BarKey current = barKey(record);
   {
     suite::TextReader in = suite::TextReader::open(site.files, coded);
     suite::TextWriter out = suite::TextWriter::open(site.files, rewritten, dos::OpenMode::Output);
     while (!in.atEnd()) {
-      suite::readCutRecord(in, record);
-      BarKey key = barKey(record);
-      if (key != current) {
+      record.read(in);
+      if (!sameBarKey(record, current)) {
         barCode = suite::trim(suite::numberText(suite::numericValue(barCode) + 1.0));
-        current = std::move(key);
+        takeBarKey(record, current);
       }
-      record[field::kBarCode] = barCode;
-      suite::writeCutRecord(out, record);
+      record.write(out, {{field::kBarCode, barCode}});
     }
     out.close();
   }

@@ -6,6 +6,7 @@
 #include "common/text_record.h"
 #include "import/stages/single_precision.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 
 namespace kestul {
 
@@ -18,34 +19,40 @@ struct BarKey {
   std::string profile;
   std::string colour;
 
-  explicit BarKey(const suite::CutRecord& record)
-      : group(record[field::kGroup]), profile(record[field::kProfile]), colour(record[field::kColour]) {}
-  bool operator==(const BarKey&) const = default;
+  void take(const StageRecord& record) {
+    group = record[field::kGroup];
+    profile = record[field::kProfile];
+    colour = record[field::kColour];
+  }
+  bool sameAs(const StageRecord& record) const {
+    return record[field::kGroup] == group && record[field::kProfile] == profile && record[field::kColour] == colour;
+  }
 };
 
 }  // namespace
 
 void groupBars(const suite::Installation& site) {
   const std::string input = stageFile(site, kNormalised);
-  suite::CutRecord record;
+  StageRecord record;
+  BarKey previous;
   {
     suite::TextReader first = suite::TextReader::open(site.files, input);
-    suite::readCutRecord(first, record);
+    record.read(first);
+    previous.take(record);
   }
-  BarKey previous(record);
   float barNumber = 1;
+  std::string barText;
 
   suite::TextReader in = suite::TextReader::open(site.files, input);
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kBarsGrouped), dos::OpenMode::Output);
   while (!in.atEnd()) {
-    suite::readCutRecord(in, record);
-    BarKey key(record);
-    if (!(key == previous)) {
+    record.read(in);
+    if (!previous.sameAs(record)) {
       barNumber = toSingle(static_cast<double>(barNumber) + suite::numericValue(record[field::kCount]));
-      previous = std::move(key);
+      previous.take(record);
     }
-    record[field::kGroup] = suite::trim(suite::numberText(barNumber));
-    suite::writeCutRecord(out, record);
+    barText = suite::trim(suite::numberText(barNumber));
+    record.write(out, {{field::kGroup, barText}});
   }
   out.close();
 }

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 #include "platform/error.h"
 
 namespace kestul {
@@ -28,14 +29,13 @@ void codeCuts(const suite::Installation& site) {
   {
     suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kCutsGrouped));
     suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kCoded), dos::OpenMode::Output);
-    suite::CutRecord record;
+    StageRecord record;
     while (!in.atEnd()) {
-      suite::readCutRecord(in, record);
+      record.read(in);
       if (counter == std::numeric_limits<int32_t>::max()) throw dos::Error(dos::ErrorCode::Overflow, "");
       ++counter;
-      record[field::kCutCode] = suite::trim(suite::numberText(counter));
-      suite::writeCutRecord(out, record);
-      lastCode = record[field::kCutCode];
+      lastCode = suite::trim(suite::numberText(counter));
+      record.write(out, {{field::kCutCode, lastCode}});
     }
     out.close();
   }

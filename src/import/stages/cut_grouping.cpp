@@ -6,6 +6,7 @@
 #include "common/text_record.h"
 #include "import/stages/single_precision.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 
 namespace kestul {
 
@@ -22,14 +23,14 @@ constexpr long kGroupWidth = 4;
 void groupCuts(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kBarsGrouped));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kCutsGrouped), dos::OpenMode::Output);
-  suite::CutRecord record;
+  StageRecord record;
   bool firstRecord = true;
   float count = 1;
   Pending pending = Pending::No;
   std::string previousGroup, previousProfile, previousColour;
   std::string groupText;
   while (!in.atEnd()) {
-    suite::readCutRecord(in, record);
+    record.read(in);
     if (firstRecord) {
       firstRecord = false;
       count = 1;
@@ -55,8 +56,7 @@ void groupCuts(const suite::Installation& site) {
       count = toSingle(static_cast<double>(count) + suite::numericValue(record[field::kCount]));
       pending = Pending::No;
     }
-    record[field::kGroup] = groupText;
-    suite::writeCutRecord(out, record);
+    record.write(out, {{field::kGroup, groupText}});
   }
   out.close();
 }

@@ -1,11 +1,15 @@
 #include "import/stages/optimization_code.h"
 
+#include <array>
+#include <iterator>
+
 #include "common/cut_record.h"
 #include "common/number_text.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 
 namespace kestul {
 
@@ -20,22 +24,21 @@ constexpr char kMixedMark = '+';
 
 enum class Mix { Uniform, Mixed };
 
-bool sameJob(const suite::CutRecord& a, const suite::CutRecord& b) {
-  return a[field::kJob] == b[field::kJob] && a[field::kJobReference] == b[field::kJobReference] &&
-         a[field::kJobNumber] == b[field::kJobNumber];
-}
+constexpr int kJobFields[] = {field::kJob, field::kJobReference, field::kJobNumber};
 
 Mix mixOf(const suite::Installation& site, const std::string& path) {
-  suite::CutRecord first;
+  StageRecord record;
+  std::array<std::string, std::size(kJobFields)> first;
   {
     suite::TextReader in = suite::TextReader::open(site.files, path);
-    suite::readCutRecord(in, first);
+    record.read(in);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
   }
   suite::TextReader in = suite::TextReader::open(site.files, path);
-  suite::CutRecord record;
   while (!in.atEnd()) {
-    suite::readCutRecord(in, record);
-    if (!sameJob(record, first)) return Mix::Mixed;
+    record.read(in);
+    for (size_t i = 0; i < first.size(); ++i)
+      if (record[kJobFields[i]] != first[i]) return Mix::Mixed;
   }
   return Mix::Uniform;
 }
@@ -60,12 +63,10 @@ void codeOptimization(const suite::Installation& site) {
 
   suite::TextReader in = suite::TextReader::open(site.files, input);
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kArchiveRecords), dos::OpenMode::Output);
-  suite::CutRecord record;
+  StageRecord record;
   while (!in.atEnd()) {
-    suite::readCutRecord(in, record);
-    record[field::kOptimizationCode] = code;
-    record[field::kLengthCopy] = record[field::kCutLength];
-    suite::writeCutRecord(out, record);
+    record.read(in);
+    record.write(out, {{field::kLengthCopy, record[field::kCutLength]}, {field::kOptimizationCode, code}});
   }
   out.close();
 }
