@@ -41,7 +41,7 @@ void groupBars(const suite::Installation& site) {
     previous.take(record);
   }
   float barNumber = 1;
-  std::string barText;
+  std::string barText = suite::trim(suite::numberText(barNumber));
 
   suite::TextReader in = suite::TextReader::open(site.files, input);
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kBarsGrouped), dos::OpenMode::Output);
@@ -50,8 +50,8 @@ void groupBars(const suite::Installation& site) {
     if (!previous.sameAs(record)) {
       barNumber = toSingle(static_cast<double>(barNumber) + suite::numericValue(record[field::kCount]));
       previous.take(record);
+      barText = suite::trim(suite::numberText(barNumber));
     }
-    barText = suite::trim(suite::numberText(barNumber));
     record.write(out, {{field::kGroup, barText}});
   }
   out.close();

@@ -1,5 +1,6 @@
 #include "import/stages/field_normalisation.h"
 
+#include <array>
 #include <cmath>
 
 #include "common/message.h"
@@ -15,42 +16,166 @@ namespace field = suite::field;
 
 namespace {
 
-// Where the fields stand in the export line: byte columns counted from 1. Columns 47-52, 99-110,
-// 218, 225-230 and 293 up to the last four bytes are not used; field 29 is the last four bytes of the
-// line, wherever it ends.
-struct Column {
+// How each field is made from the export line: its byte columns (counted from 1), what its text
+// becomes, and how it is shaped. Columns 47-52, 99-110, 218, 225-230 and 293 up to the last four bytes
+// are not used; the count is the last four bytes of the line, wherever it ends. Fields not listed
+// are empty, but for field 30, always " 0", and field 8, a copy of the count as shaped.
+enum class Convert {
+  None,
+  Number,       // a plain number text
+  Hundredths,   // hundredths, as a number with two decimals
+  Orientation,  // "HORIZ..." or "VERTI..." become the orientation words
+};
+enum class Shape {
+  Trim,          // blanks cut off at both ends
+  RightAligned,  // right-aligned in `width` bytes (a longer text keeps its last ones)
+  Middle,        // bytes 2 to 5
+};
+
+constexpr long kLastBytes = 0;  // the column `first` of the count
+
+struct FieldRule {
   int field;
   long first;
-  long width;
+  long columns;
+  Convert convert;
+  Shape shape;
+  long width = 0;
 };
 
-constexpr Column kExportColumns[] = {
-    {1, 1, 20},    {2, 21, 20},   {3, 41, 6},    {4, 53, 8},    {5, 61, 6},    {6, 67, 6},
-    {7, 73, 26},   {10, 111, 4},  {11, 115, 15}, {12, 130, 17}, {13, 147, 6},  {14, 153, 26},
-    {15, 179, 10}, {16, 189, 6},  {17, 195, 6},  {18, 201, 3},  {19, 204, 6},  {20, 210, 4},
-    {21, 214, 4},  {23, 219, 6},  {26, 231, 30}, {27, 261, 12}, {28, 273, 20},
+constexpr FieldRule kFieldRules[] = {
+    {field::kJob, 1, 20, Convert::None, Shape::Trim},
+    {field::kJobReference, 21, 20, Convert::None, Shape::Trim},
+    {field::kJobNumber, 41, 6, Convert::None, Shape::RightAligned, 6},
+    {field::kColumns53To60, 53, 8, Convert::None, Shape::RightAligned, 8},
+    {field::kColumns61To66, 61, 6, Convert::None, Shape::RightAligned, 6},
+    {field::kColumns67To72, 67, 6, Convert::None, Shape::Trim},
+    {field::kColumns73To98, 73, 26, Convert::None, Shape::Trim},
+    {field::kGroup, 111, 4, Convert::None, Shape::RightAligned, 4},
+    {field::kProfile, 115, 15, Convert::None, Shape::Trim},
+    {field::kProfileName, 130, 17, Convert::None, Shape::Trim},
+    {field::kColour, 147, 6, Convert::None, Shape::Trim},
+    {field::kColourName, 153, 26, Convert::None, Shape::Trim},
+    {field::kOrientation, 179, 10, Convert::Orientation, Shape::Trim},
+    {field::kHundredths16, 189, 6, Convert::Hundredths, Shape::RightAligned, 6},
+    {field::kCutLength, 195, 6, Convert::Hundredths, Shape::RightAligned, 6},
+    {field::kColumns201To203, 201, 3, Convert::None, Shape::RightAligned, 3},
+    {field::kHundredths19, 204, 6, Convert::Hundredths, Shape::RightAligned, 6},
+    {field::kNumber20, 210, 4, Convert::Number, Shape::Middle},
+    {field::kNumber21, 214, 4, Convert::Number, Shape::Middle},
+    {field::kBarLength, 219, 6, Convert::Hundredths, Shape::RightAligned, 6},
+    {field::kPiece, 231, 30, Convert::None, Shape::Trim},
+    {field::kColumns261To272, 261, 12, Convert::None, Shape::Trim},
+    {field::kStock, 273, 20, Convert::None, Shape::Trim},
+    {field::kCount, kLastBytes, 4, Convert::None, Shape::RightAligned, 4},
 };
-constexpr long kCountWidth = 4;
+constexpr std::string_view kZeroText = " 0";
 
-constexpr int kPlainNumberFields[] = {field::kNumber20, field::kNumber21};
-constexpr int kHundredthsFields[] = {field::kCutLength, field::kHundredths19, field::kHundredths16, field::kBarLength};
+// The texts of one record, built from one line: each field a view (into the line, a converted text
+// or a constant) behind a number of blanks.
+class NormalRecord {
+ public:
+  void cut(std::string_view line) {
+    texts_.fill({});
+    blanks_.fill(0);
+    size_t slot = 0;
+    for (const FieldRule& rule : kFieldRules) {
+      std::string_view text = rule.first == kLastBytes ? lastBytes(line, rule.columns) : columns(line, rule);
+      switch (rule.convert) {
+        case Convert::None:
+          break;
+        case Convert::Number:
+        case Convert::Hundredths:
+          text = converted(slot++, text, rule.convert);
+          break;
+        case Convert::Orientation:
+          if (text.substr(0, 5) == "HORIZ") text = horizontalWord();
+          else if (text.substr(0, 5) == "VERTI") text = verticalWord();
+          break;
+      }
+      set(rule.field, shaped(text, rule), rule);
+    }
+    texts_[index(field::kZero)] = kZeroText;
+    texts_[index(field::kCountCopy)] = texts_[index(field::kCount)];
+    blanks_[index(field::kCountCopy)] = blanks_[index(field::kCount)];
+  }
 
-void setOrientation(std::string& text) {
-  if (suite::leftPart(text, 5) == "HORIZ") text = horizontalWord();
-  if (suite::leftPart(text, 5) == "VERTI") text = verticalWord();
-}
+  // The record as five text records of 7, 7, 7, 7 and 5 fields.
+  void write(suite::TextWriter& out) {
+    bytes_.clear();
+    size_t f = 0;
+    for (int width : suite::kCutRecordLineWidths) {
+      for (int i = 0; i < width; ++i, ++f) {
+        if (i > 0) bytes_ += ',';
+        bytes_ += '"';
+        bytes_.append(blanks_[f], ' ');
+        bytes_ += texts_[f];
+        bytes_ += '"';
+      }
+      bytes_ += "\r\n";
+    }
+    out.writeBytes(bytes_);
+  }
 
-void cutLine(std::string_view line, suite::CutRecord& record) {
-  record.clear();
-  for (const Column& column : kExportColumns) record[column.field] = suite::midPart(line, column.first, column.width);
-  record[field::kCount] = suite::rightPart(line, kCountWidth);
-  for (int number : kPlainNumberFields) record[number] = suite::numberText(suite::numericValue(record[number]));
-  for (int number : kHundredthsFields)
-    record[number] = twoDecimals(suite::numberText(suite::numericValue(record[number]) / 100));
-  record[field::kZero] = " 0";
-  setOrientation(record[field::kOrientation]);
-  shapeCutFields(record);
-}
+ private:
+  static size_t index(int number) { return static_cast<size_t>(number - 1); }
+
+  // The number text of a column; the last one of each converted field is kept, for neighbouring lines
+  // often hold the same.
+  std::string_view converted(size_t slot, std::string_view raw, Convert convert) {
+    Conversion& c = conversions_[slot];
+    if (!c.valid || c.raw != raw) {
+      c.valid = false;
+      c.text = convert == Convert::Number ? suite::numberText(suite::numericValue(raw))
+                                          : twoDecimals(suite::numberText(suite::numericValue(raw) / 100));
+      c.raw = raw;
+      c.valid = true;
+    }
+    return c.text;
+  }
+
+  static std::string_view columns(std::string_view line, const FieldRule& rule) {
+    const size_t from = static_cast<size_t>(rule.first - 1);
+    return from >= line.size() ? std::string_view() : line.substr(from, static_cast<size_t>(rule.columns));
+  }
+  static std::string_view lastBytes(std::string_view line, long count) {
+    const size_t n = static_cast<size_t>(count);
+    return n >= line.size() ? line : line.substr(line.size() - n);
+  }
+
+  std::string_view shaped(std::string_view text, const FieldRule& rule) {
+    switch (rule.shape) {
+      case Shape::Trim: {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+      }
+      case Shape::RightAligned: {
+        const size_t width = static_cast<size_t>(rule.width);
+        return text.size() >= width ? text.substr(text.size() - width) : text;
+      }
+      case Shape::Middle:
+        return text.size() > 1 ? text.substr(1, 4) : std::string_view();
+    }
+    return text;
+  }
+
+  void set(int number, std::string_view text, const FieldRule& rule) {
+    texts_[index(number)] = text;
+    if (rule.shape == Shape::RightAligned && text.size() < static_cast<size_t>(rule.width))
+      blanks_[index(number)] = static_cast<size_t>(rule.width) - text.size();
+  }
+
+  std::array<std::string_view, suite::kCutRecordFields> texts_;
+  std::array<size_t, suite::kCutRecordFields> blanks_;
+  struct Conversion {
+    bool valid = false;
+    std::string raw;
+    std::string text;
+  };
+  std::array<Conversion, 8> conversions_;
+  std::string bytes_;
+};
 
 }  // namespace
 
@@ -74,41 +199,15 @@ std::string twoDecimals(std::string_view text) {
   return s + ".00";
 }
 
-void shapeCutFields(suite::CutRecord& record) {
-  using suite::rightAligned;
-  using suite::trim;
-  record[field::kJob] = trim(record[field::kJob]);
-  record[field::kJobReference] = trim(record[field::kJobReference]);
-  record[field::kJobNumber] = rightAligned(record[field::kJobNumber], 6);
-  record[field::kColumns53To60] = rightAligned(record[field::kColumns53To60], 8);
-  record[field::kColumns61To66] = rightAligned(record[field::kColumns61To66], 6);
-  record[field::kColumns67To72] = trim(record[field::kColumns67To72]);
-  record[field::kColumns73To98] = trim(record[field::kColumns73To98]);
-  record[field::kGroup] = rightAligned(record[field::kGroup], 4);
-  for (int number = field::kProfile; number <= field::kOrientation; ++number) record[number] = trim(record[number]);
-  record[field::kHundredths16] = rightAligned(record[field::kHundredths16], 6);
-  record[field::kCutLength] = rightAligned(record[field::kCutLength], 6);
-  record[field::kColumns201To203] = rightAligned(record[field::kColumns201To203], 3);
-  record[field::kHundredths19] = rightAligned(record[field::kHundredths19], 6);
-  record[field::kNumber20] = suite::midPart(record[field::kNumber20], 2, 4);
-  record[field::kNumber21] = suite::midPart(record[field::kNumber21], 2, 4);
-  record[field::kBarLength] = rightAligned(record[field::kBarLength], 6);
-  record[field::kUnused24].clear();
-  record[field::kUnused25].clear();
-  record[field::kPiece] = trim(record[field::kPiece]);
-  record[field::kColumns261To272] = trim(record[field::kColumns261To272]);
-  record[field::kStock] = trim(record[field::kStock]);
-  record[field::kCount] = rightAligned(record[field::kCount], 4);
-  record[field::kCountCopy] = record[field::kCount];
-}
-
 void normaliseFields(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kConvertedLines));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kNormalised), dos::OpenMode::Output);
-  suite::CutRecord record;
+  NormalRecord record;
+  std::string line;
   while (!in.atEnd()) {
-    cutLine(in.readField(), record);
-    suite::writeCutRecord(out, record);
+    line = in.readField();
+    record.cut(line);
+    record.write(out);
   }
   out.close();
 }

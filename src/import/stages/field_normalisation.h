@@ -19,12 +19,6 @@ namespace kestul {
 // Errors: a missing simia01.tmp is "File not found"; a full disk "Disk full".
 void normaliseFields(const suite::Installation& site);
 
-// The trimming and alignment pass over a record whose fields still hold the raw columns (with 16, 17,
-// 19, 20, 21 and 23 already turned into number texts): trims 1, 2, 6, 7, 11 to 15 and 26 to 28;
-// right-aligns 3 in 6, 4 in 8, 5 in 6, 10 in 4, 16 and 17 in 6, 18 in 3, 19 in 6, 23 in 6, 29 in 4;
-// cuts 20 and 21 to their bytes 2 to 5; empties 24 and 25; and last copies 29 into 8.
-void shapeCutFields(suite::CutRecord& record);
-
 // A number with two decimals, digits beyond the second cut off: "12.34", "1.50", ".45", "0.00". The
 // value times 100 is rounded to single precision before it is cut, so that 0.29 gives ".29"; values
 // below 1 have no zero in front of the point, zero itself gives "0.00", a negative value loses its

@@ -1,12 +1,43 @@
 #include "import/stages/stage_record.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+// SSE2 is part of every x86-64 processor.
+#if defined(__SSE2__) || defined(_M_X64)
+#define KESTUL_STAGE_SSE2 1
+#include <emmintrin.h>
+#else
+#define KESTUL_STAGE_SSE2 0
+#endif
 
 namespace kestul {
 
 namespace {
+
 // Records longer than this are read by the field rules.
 constexpr size_t kLongestPlainRecord = 8192;
+
+// The offsets of the first double quotes of `bytes`, as many as `at` holds or as there are; returns
+// how many it found.
+template <size_t N>
+size_t findQuotes(std::string_view bytes, std::array<uint32_t, N>& at) {
+  size_t found = 0;
+  size_t i = 0;
+#if KESTUL_STAGE_SSE2
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; bytes.size() - i >= 16 && found < N; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+    for (; mask != 0 && found < N; mask &= mask - 1) at[found++] = static_cast<uint32_t>(i + std::countr_zero(mask));
+  }
+#endif
+  for (; i < bytes.size() && found < N; ++i)
+    if (bytes[i] == '"') at[found++] = static_cast<uint32_t>(i);
+  return found;
+}
+
 }  // namespace
 
 void StageRecord::read(suite::TextReader& in) {
@@ -18,29 +49,32 @@ void StageRecord::read(suite::TextReader& in) {
 
 bool StageRecord::readPlain(suite::TextReader& in) {
   const std::string_view held = in.ahead(kLongestPlainRecord);
+  std::array<uint32_t, 2 * suite::kCutRecordFields> quotes;
+  if (findQuotes(held, quotes) < quotes.size()) return false;
+  // Each field opens where the one before ended and closes at the next quote; behind it stands a
+  // comma, or CR LF at the end of a line.
   const char* const begin = held.data();
-  const char* const end = begin + held.size();
-  const char* p = begin;
+  size_t next = 0;
   size_t field = 0;
   for (int width : suite::kCutRecordLineWidths) {
-    for (int i = 0; i < width; ++i) {
-      if (p == end || *p != '"') return false;
-      const char* text = p + 1;
-      const char* close = text;
-      while (close < end && *close != '"' && *close != '\0') ++close;
-      if (close == end || *close != '"') return false;
-      texts_[field++] = std::string_view(text, static_cast<size_t>(close - text));
+    for (int i = 0; i < width; ++i, ++field) {
+      const size_t open = quotes[2 * field];
+      const size_t close = quotes[2 * field + 1];
+      if (open != next) return false;
+      texts_[field] = std::string_view(begin + open + 1, close - open - 1);
       if (i + 1 < width) {
-        if (end - close < 2 || close[1] != ',') return false;
-        p = close + 2;
+        if (held.size() - close < 2 || begin[close + 1] != ',') return false;
+        next = close + 2;
       } else {
-        if (end - close < 3 || close[1] != '\r' || close[2] != '\n') return false;
-        p = close + 3;
+        if (held.size() - close < 3 || begin[close + 1] != '\r' || begin[close + 2] != '\n') return false;
+        next = close + 3;
       }
     }
   }
-  bytes_ = std::string_view(begin, static_cast<size_t>(p - begin));
-  in.skip(bytes_.size());
+  // Outside the texts stand only quotes, commas and line ends; field reading would drop a NUL.
+  if (std::memchr(begin, '\0', next) != nullptr) return false;
+  bytes_ = held.substr(0, next);
+  in.skip(next);
   return true;
 }
 
