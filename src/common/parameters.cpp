@@ -12,16 +12,14 @@ std::string parameterFile(const Installation& site) { return site.folders.datDir
 std::string temporaryFile(const Installation& site) { return site.folders.tmpDir + "parambas.tmp"; }
 }  // namespace
 
-void getParam(const Installation& site, std::string_view key, std::string& value) {
+std::optional<std::string> getParam(const Installation& site, std::string_view key) {
   TextReader in = TextReader::open(site.files, parameterFile(site));
   std::array<std::string, kFieldsPerRecord> record;
   while (!in.atEnd()) {
     in.readFields(record);
-    if (record[0] == key) {
-      value = record[1];
-      return;
-    }
+    if (record[0] == key) return std::move(record[1]);
   }
+  return std::nullopt;
 }
 
 void setParam(const Installation& site, std::string_view key, std::string_view value) {

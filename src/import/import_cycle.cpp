@@ -1,6 +1,7 @@
 #include "import/import_cycle.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/archive_journal.h"
 #include "import/context.h"
@@ -23,6 +24,12 @@ namespace kestul {
 namespace {
 
 constexpr int kTextColour = 9;
+
+// The stick file being imported: "diefth" + "arxnam".
+std::string stickFilePath(const suite::Installation& site) {
+  std::string name = suite::getParam(site, suite::param::kStickFile).value_or("");
+  return suite::getParam(site, suite::param::kStickFolder).value_or("") + name;
+}
 
 // One optimization from the stick to the archive. Once the conversion has begun, every step up to
 // the deletion of the stick file runs.
@@ -48,25 +55,19 @@ void processOptimization(const Context& context) {
     // A stage names only its temporary file ("Input past end of file: ...\simia02.tmp" for an empty
     // export); the operator needs to know which file of the stick it came from.
     if (!error.detail().empty()) throw;
-    std::string stickName;
-    std::string stickDir;
+    std::string stickFile;
     try {
-      suite::getParam(site, "arxnam", stickName);
-      suite::getParam(site, "diefth", stickDir);
+      stickFile = stickFilePath(site);
     } catch (const dos::Error&) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickDir + stickName + " from the stick; it stays on the stick");
+                     "while processing " + stickFile + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 
   showMessage(screen, message::kDeletingStickFile);
-  std::string stickName;
-  std::string stickDir;
-  suite::getParam(site, "arxnam", stickName);
-  suite::getParam(site, "diefth", stickDir);
-  site.files.remove(stickDir + stickName);
+  site.files.remove(stickFilePath(site));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/command_line.h"
 #include "common/fade.h"
 #include "common/message.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_record.h"
 
@@ -47,9 +48,8 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
     suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + "sorpathm.tmp");
     version = versionFile.readField();
   }
-  suite::setParam(site, "ekdosi", version);
-  std::string stickDir;
-  suite::getParam(site, "diefth", stickDir);
+  suite::setParam(site, suite::param::kVersion, version);
+  const std::string stickDir = suite::getParam(site, suite::param::kStickFolder).value_or("");
   if (!stickDir.empty()) suite::runCommand(system.shell, suite::deleteCommand(stickDir + "???.zip"));
   showMessage(system.screen, kEnd);
   suite::fade(system.screen, system.clock, suite::FadeDirection::Out, upgradeColour);

@@ -1,6 +1,7 @@
 #include "import/transfer/drawings.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/messages.h"
 #include "import/transfer/listing.h"
@@ -57,8 +58,7 @@ void transferDrawings(const Context& context) {
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
 
   showMessage(screen, message::kConvertingDrawings);
-  std::string prokop;
-  suite::getParam(context.site, "prokop", prokop);
+  const std::string prokop = suite::getParam(context.site, suite::param::kDrawingKind).value_or("");
   if (prokop == "1") suite::runCommand(shell, conversionCommand(context, stickDir, "*.bmp"));
   if (prokop == "3") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
   if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));

@@ -1,6 +1,7 @@
 #include "import/transfer/listing.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
@@ -21,11 +22,10 @@ std::optional<std::string> findListedFile(const Context& context, const std::str
 }
 
 std::string stickFolder(const Context& context) {
-  std::string folder;
-  suite::getParam(context.site, "diefth", folder);
+  const std::string folder = suite::getParam(context.site, suite::param::kStickFolder).value_or("");
   if (folder.empty())
     throw dos::Error(dos::ErrorCode::PathNotFound, context.folders().datDir + "parambas.dat",
-                     "the stick folder, parameter \"diefth\", is empty or missing");
+                     "the stick folder, parameter \"" + std::string(suite::param::kStickFolder) + "\", is empty or missing");
   return folder;
 }
 

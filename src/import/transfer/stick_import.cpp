@@ -1,6 +1,7 @@
 #include "import/transfer/stick_import.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
@@ -40,7 +41,7 @@ int importFromStick(const Context& context) {
 
   const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*line, 8)));
   suite::runCommand(context.system.shell, suite::copyCommand(stickDir + name + ".txt", copyIn));
-  suite::setParam(context.site, "arxnam", name + ".txt");
+  suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
   return 1;
 }
