@@ -2,18 +2,17 @@
 
 #include <array>
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 
 namespace suite {
 
 namespace {
 constexpr size_t kFieldsPerRecord = 3;
-std::string parameterFile(const Installation& site) { return site.folders.datDir + "parambas.dat"; }
-std::string temporaryFile(const Installation& site) { return site.folders.tmpDir + "parambas.tmp"; }
 }  // namespace
 
 std::optional<std::string> getParam(const Installation& site, std::string_view key) {
-  TextReader in = TextReader::open(site.files, parameterFile(site));
+  TextReader in = TextReader::open(site.files, parameterFile(site.folders));
   std::array<std::string, kFieldsPerRecord> record;
   while (!in.atEnd()) {
     in.readFields(record);
@@ -24,8 +23,8 @@ std::optional<std::string> getParam(const Installation& site, std::string_view k
 
 void setParam(const Installation& site, std::string_view key, std::string_view value) {
   {
-    TextReader in = TextReader::open(site.files, parameterFile(site));
-    TextWriter out = TextWriter::open(site.files, temporaryFile(site), dos::OpenMode::Output);
+    TextReader in = TextReader::open(site.files, parameterFile(site.folders));
+    TextWriter out = TextWriter::open(site.files, parameterDraft(site.folders), dos::OpenMode::Output);
     std::array<std::string, kFieldsPerRecord> record;
     while (!in.atEnd()) {
       in.readFields(record);
@@ -35,7 +34,7 @@ void setParam(const Installation& site, std::string_view key, std::string_view v
     out.close();
   }
   // replace() flushes parambas.tmp to disk before it moves it over the old file.
-  site.files.replace(temporaryFile(site), parameterFile(site));
+  site.files.replace(parameterDraft(site.folders), parameterFile(site.folders));
 }
 
 }  // namespace suite
