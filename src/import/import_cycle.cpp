@@ -8,13 +8,7 @@
 #include "import/fades.h"
 #include "import/messages.h"
 #include "import/registration.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_import.h"
 #include "platform/error.h"
@@ -36,19 +30,9 @@ std::string stickFilePath(const suite::Installation& site) {
 void processOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
   const suite::Installation& site = context.site;
-  struct Stage {
-    const std::string& text;
-    void (*run)(const suite::Installation&);
-  };
-  const Stage stages[] = {
-      {message::kConverting, convertOptimizationFile}, {message::kNormalising, normaliseFields},
-      {message::kGroupingBars, groupBars},             {message::kGroupingCuts, groupCuts},
-      {message::kCodingCuts, codeCuts},                {message::kCodingBars, codeBars},
-      {message::kCodingOptimization, codeOptimization},
-  };
   try {
-    for (const Stage& stage : stages) {
-      showMessage(screen, stage.text);
+    for (const Stage& stage : kStageChain) {
+      showMessage(screen, stage.message);
       stage.run(site);
     }
   } catch (const dos::Error& error) {
