@@ -99,7 +99,7 @@ void body(dos::System& system) {
   } else if (g_command == "register") {
     kestul::registerOptimization(context);
   } else if (g_command == "check") {
-    std::printf("%d\n", kestul::checkAlreadyRegistered(context));
+    std::printf("%d\n", kestul::checkAlreadyRegistered(context) ? 1 : 0);
   } else if (g_command == "per-key") {
     std::printf("%d\n", perKeyCheck(context, g_keys));
   }

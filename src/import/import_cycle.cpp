@@ -67,7 +67,7 @@ void runImport(dos::System& system) {
 
   for (;;) {
     showMessage(system.screen, message::kChecking);
-    if (importFromStick(context) == 0) {
+    if (!importFromStick(context)) {
       showMessage(system.screen, message::kNothingFound);
       break;
     }

@@ -63,13 +63,13 @@ constexpr size_t kKeyBatchBytes = size_t{512} << 10;
 
 }  // namespace
 
-int checkAlreadyRegistered(const Context& context) {
+bool checkAlreadyRegistered(const Context& context) {
   const std::string archive = suite::archiveFile(context.folders());
-  if (!context.files().exists(archive)) return 0;
+  if (!context.files().exists(archive)) return false;
   writeKeyList(context);
   // The key list is read back as it stands, and each batch of keys takes one pass over the archive;
   // together they give the answer of one pass per key.
-  int registered = 0;
+  bool registered = false;
   suite::TextReader list = suite::TextReader::open(context.files(), stageFile(context.site, kKeyList));
   while (!list.atEnd()) {
     std::vector<Key> keys;
@@ -80,7 +80,7 @@ int checkAlreadyRegistered(const Context& context) {
       for (const std::string& text : key) bytes += text.size() + 1;
     }
     std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = 1;
+    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = true;
   }
   return registered;
 }
@@ -117,7 +117,7 @@ void appendToArchive(const Context& context) {
 void registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
   showMessage(screen, message::kCheckingRegistered);
-  if (checkAlreadyRegistered(context) == 1) {
+  if (checkAlreadyRegistered(context)) {
     showMessage(screen, message::kPartRegistered);
     showMessage(screen, message::kRegistrationStops);
     return;

@@ -24,10 +24,10 @@ void moveHistoryOn(const Context& context, const std::string& latest) {
 
 }  // namespace
 
-int importFromStick(const Context& context) {
+bool importFromStick(const Context& context) {
   const std::string stickDir = stickFolder(context);
   std::optional<std::string> line = findListedFile(context, stickDir, "*.txt", "TXT");
-  if (!line) return 0;
+  if (!line) return false;
 
   // Remove the old copy so that the deletion can never meet a missing file: append creates it.
   const std::string copyIn = stageFile(context.site, kExportCopy);
@@ -42,7 +42,7 @@ int importFromStick(const Context& context) {
   suite::runCommand(context.system.shell, suite::copyCommand(stickDir + name + ".txt", copyIn));
   suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
-  return 1;
+  return true;
 }
 
 }  // namespace kestul
