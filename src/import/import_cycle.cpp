@@ -32,7 +32,7 @@ void processOptimization(const Context& context) {
   const suite::Installation& site = context.site;
   try {
     for (const Stage& stage : kStageChain) {
-      showMessage(screen, stage.message);
+      suite::showMessageThenBlank(screen, stage.message);
       stage.run(site);
     }
   } catch (const dos::Error& error) {
@@ -50,7 +50,7 @@ void processOptimization(const Context& context) {
   }
   registerOptimization(context);
 
-  showMessage(screen, message::kDeletingStickFile);
+  suite::showMessageThenBlank(screen, message::kDeletingStickFile);
   site.files.remove(stickFilePath(site));
 }
 
@@ -66,17 +66,17 @@ void runImport(dos::System& system) {
   system.screen.setForeground(kTextColour);
 
   for (;;) {
-    showMessage(system.screen, message::kChecking);
+    suite::showMessageThenBlank(system.screen, message::kChecking);
     if (!importFromStick(context)) {
-      showMessage(system.screen, message::kNothingFound);
+      suite::showMessageThenBlank(system.screen, message::kNothingFound);
       break;
     }
     processOptimization(context);
-    showMessage(system.screen, message::kStartingOver);
+    suite::showMessageThenBlank(system.screen, message::kStartingOver);
   }
 
   transferDrawings(context);
-  showMessage(system.screen, message::kStartingApplication);
+  suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();

@@ -116,17 +116,17 @@ void appendToArchive(const Context& context) {
 
 void registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
-  showMessage(screen, message::kCheckingRegistered);
+  suite::showMessageThenBlank(screen, message::kCheckingRegistered);
   if (checkAlreadyRegistered(context)) {
-    showMessage(screen, message::kPartRegistered);
-    showMessage(screen, message::kRegistrationStops);
+    suite::showMessageThenBlank(screen, message::kPartRegistered);
+    suite::showMessageThenBlank(screen, message::kRegistrationStops);
     return;
   }
-  showMessage(screen, message::kMatching);
+  suite::showMessageThenBlank(screen, message::kMatching);
   suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + "plimso.exe"));
   fadeIn(context.system);
   screen.locate(28, 1);
-  showMessage(screen, message::kAppending);
+  suite::showMessageThenBlank(screen, message::kAppending);
   appendToArchive(context);
 }
 

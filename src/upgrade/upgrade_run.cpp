@@ -20,12 +20,6 @@ dos::Rgb6 upgradeColour(int level) {
   return {static_cast<uint8_t>(level), greenBlue, greenBlue};
 }
 
-// The upgrade puts the empty line before its messages.
-void showMessage(dos::Screen& screen, const std::string& text) {
-  screen.printLine("");
-  screen.printLine(text);
-}
-
 std::string withoutTrailingSeparator(const std::string& folder) {
   return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
 }
@@ -51,7 +45,7 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
   suite::setParam(site, suite::param::kVersion, version);
   const std::string stickDir = suite::getParam(site, suite::param::kStickFolder).value_or("");
   if (!stickDir.empty()) suite::runCommand(system.shell, suite::deleteCommand(stickDir + "???.zip"));
-  showMessage(system.screen, kEnd);
+  suite::showBlankThenMessage(system.screen, kEnd);
   suite::fade(system.screen, system.clock, suite::FadeDirection::Out, upgradeColour);
   suite::runCommand(system.shell, suite::deleteCommand("sorpa*.*"));
   const std::string next = site.folders.installDir + "galdrimo.exe";
@@ -62,7 +56,7 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
 void runUpgrade(dos::System& system) {
   system.screen.setGraphicsMode();
   suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
-  showMessage(system.screen, kStart);
+  suite::showBlankThenMessage(system.screen, kStart);
   suite::Installation site{system.files, suite::loadFolders(system.files)};
   replaceProgramFiles(system, site.folders, "Kestul");
   finishUpgrade(system, site);
