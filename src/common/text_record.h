@@ -2,8 +2,8 @@
 //
 // A record is one line of fields; each field is written as a double quote, its bytes unchanged, and
 // another double quote; fields are separated by one comma; the line ends with CR LF. No field text
-// contains a double quote (nothing checks or escapes one). The byte 1Ah ends the data of any file
-// wherever it stands: nothing behind it is read.
+// contains a double quote (nothing checks or escapes one). The byte 1Ah (dos::kEndOfFileMark) ends
+// the data of any file wherever it stands: nothing behind it is read.
 //
 // Fields are read back one at a time wherever the lines break: a line end separates fields just as a
 // comma does, so a record of N fields may be read from lines of any split. Reading a field or a line

@@ -13,12 +13,13 @@
 #include <span>
 #include <string>
 
+#include "common/cut_record.h"
 #include "platform/files.h"
 
 namespace kestul {
 
-// A registration key: the texts of fields 1, 2, 3, 26 and 11 of a cut record, in this order.
-using RegistrationKey = std::array<std::string, 5>;
+// A registration key: the texts of fields 1, 2, 3, 26 and 11 of a cut record (cut_record.h).
+using RegistrationKey = suite::RegistrationKey;
 
 enum class ArchiveMatch { NoKeyFound, SomeKeyFound };
 
