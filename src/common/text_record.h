@@ -31,11 +31,12 @@ class TextReader {
   TextReader(TextReader&&) = default;
   TextReader& operator=(TextReader&&) = default;
 
-  // The next field from the read position.
-  //  - Blanks are skipped first.
-  //  - Quoted: every byte up to the next double quote (commas and line ends included, NUL dropped);
-  //    then blanks are skipped and a comma, or a CR with the LF after it, is consumed; any other byte
-  //    begins the next field.
+  // The next field from the read position: the field rules, which the archive's scanner reads by too
+  // (field_rules.h holds them as code).
+  //  - Blanks are skipped first; with no byte left, "Input past end of file".
+  //  - Quoted: every byte up to the next double quote (commas and line ends included, NUL dropped;
+  //    the end of the data ends it too); then blanks are skipped and a comma, or a CR with the LF
+  //    after it, is consumed; any other byte begins the next field.
   //  - Unquoted: the bytes up to a comma or CR, which is consumed (with an LF after the CR); LF and
   //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
   //    and trailing blanks are removed.
