@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "common/field_rules.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
 namespace suite {
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
-constexpr char kEndMark = 0x1A;
 constexpr size_t kFlushAt = 1 << 16;
 
 }  // namespace
@@ -35,7 +35,7 @@ void TextReader::readOn() {
     dataEnded_ = true;
     return;
   }
-  if (const void* mark = std::memchr(buffer_.data() + end_, kEndMark, got)) {
+  if (const void* mark = std::memchr(buffer_.data() + end_, dos::kEndOfFileMark, got)) {
     got = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) - end_;
     dataEnded_ = true;
   }

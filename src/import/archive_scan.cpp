@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/field_rules.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
 // SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
@@ -31,26 +32,25 @@ namespace {
 
 constexpr int kFields = suite::kCutRecordFields;
 constexpr int kQuotesPerRecord = 2 * kFields;
-constexpr char kEndMark = 0x1A;
 constexpr size_t kBlock = 64;
 constexpr size_t kMinimumBuffer = 128;
 // Beyond this many distinct job prefixes a hash lookup beats comparing each.
 constexpr size_t kPrefixesCompared = 8;
-constexpr size_t kKeyFields = kRegistrationKeyFields.size();
+constexpr size_t kKeyFields = suite::kRegistrationKeyFields.size();
 // The key fields up to and including the job number: the record's first three.
 constexpr int kPrefixFields = 3;
-static_assert(kRegistrationKeyFields[0] == 1 && kRegistrationKeyFields[1] == 2 && kRegistrationKeyFields[2] == 3,
+static_assert(suite::kRegistrationKeyFields[0] == 1 && suite::kRegistrationKeyFields[1] == 2 && suite::kRegistrationKeyFields[2] == 3,
               "the fast reading tells records apart by their first three fields");
 
 // Where each field of a record goes in the key, or -1.
 constexpr std::array<int, kFields> kKeySlot = [] {
   std::array<int, kFields> slot{};
   slot.fill(-1);
-  for (size_t i = 0; i < kKeyFields; ++i) slot[static_cast<size_t>(kRegistrationKeyFields[i] - 1)] = static_cast<int>(i);
+  for (size_t i = 0; i < kKeyFields; ++i) slot[static_cast<size_t>(suite::kRegistrationKeyFields[i] - 1)] = static_cast<int>(i);
   return slot;
 }();
 // The last key field in record order: the fast reading looks no further into a record.
-constexpr int kLastKeyField = *std::max_element(kRegistrationKeyFields.begin(), kRegistrationKeyFields.end());
+constexpr int kLastKeyField = *std::max_element(suite::kRegistrationKeyFields.begin(), suite::kRegistrationKeyFields.end());
 
 // One text for the five fields; field reading drops NUL bytes, so no field holds the separator.
 template <typename Texts>
@@ -267,7 +267,7 @@ class Scanner {
 
   void markScan() {
     if (scanned_ >= end_) return;
-    if (const void* mark = std::memchr(buffer_.data() + scanned_, kEndMark, end_ - scanned_)) {
+    if (const void* mark = std::memchr(buffer_.data() + scanned_, dos::kEndOfFileMark, end_ - scanned_)) {
       end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data());
       dataEnded_ = true;
     }
