@@ -19,18 +19,22 @@ namespace {
 // Records longer than this are read by the field rules.
 constexpr size_t kLongestPlainRecord = 8192;
 
-// The offsets of the first double quotes of `bytes`, as many as `at` holds or as there are; returns
-// how many it found.
+// The offsets of the double quotes of `bytes` from its start, at least N of them where there are as
+// many (up to 63 more may follow); returns how many it wrote.
 template <size_t N>
-size_t findQuotes(std::string_view bytes, std::array<uint32_t, N>& at) {
+size_t findQuotes(std::string_view bytes, std::array<uint32_t, N + 64>& at) {
   size_t found = 0;
   size_t i = 0;
 #if KESTUL_STAGE_SSE2
   const __m128i quote = _mm_set1_epi8('"');
-  for (; bytes.size() - i >= 16 && found < N; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
-    for (; mask != 0 && found < N; mask &= mask - 1) at[found++] = static_cast<uint32_t>(i + std::countr_zero(mask));
+  auto bits = [&](size_t from) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote))));
+  };
+  for (; bytes.size() - i >= 64 && found < N; i += 64) {
+    for (uint64_t mask = bits(i) | bits(i + 16) << 16 | bits(i + 32) << 32 | bits(i + 48) << 48; mask != 0;
+         mask &= mask - 1)
+      at[found++] = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(mask)));
   }
 #endif
   for (; i < bytes.size() && found < N; ++i)
@@ -49,8 +53,9 @@ void StageRecord::read(suite::TextReader& in) {
 
 bool StageRecord::readPlain(suite::TextReader& in) {
   const std::string_view held = in.ahead(kLongestPlainRecord);
-  std::array<uint32_t, 2 * suite::kCutRecordFields> quotes;
-  if (findQuotes(held, quotes) < quotes.size()) return false;
+  constexpr size_t kQuotes = 2 * suite::kCutRecordFields;
+  std::array<uint32_t, kQuotes + 64> quotes;
+  if (findQuotes<kQuotes>(held, quotes) < kQuotes) return false;
   // Each field opens where the one before ended and closes at the next quote; behind it stands a
   // comma, or CR LF at the end of a line.
   const char* const begin = held.data();
