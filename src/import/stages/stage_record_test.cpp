@@ -1,0 +1,125 @@
+#include "import/stages/stage_record.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/cut_record.h"
+#include "common/text_record.h"
+#include "platform/error.h"
+#include "support/memory_file_system.h"
+
+namespace kestul {
+namespace {
+
+namespace field = suite::field;
+
+std::string fieldText(int record, int number) { return std::to_string(record) + "." + std::to_string(number); }
+
+// Record `n` as the writer leaves it: five lines of 7, 7, 7, 7 and 5 quoted fields.
+std::string plainRecord(int n) {
+  suite::CutRecord record;
+  for (int number = 1; number <= suite::kCutRecordFields; ++number) record[number] = fieldText(n, number);
+  record[field::kUnused22].clear();
+  testing_support::MemoryFileSystem files;
+  suite::TextWriter out = suite::TextWriter::open(files, "RECORD", dos::OpenMode::Output);
+  suite::writeCutRecord(out, record);
+  out.close();
+  return files.contents("RECORD");
+}
+
+// Record `n` written in some other way that the field rules still read, or damaged.
+std::string oddRecord(int n, std::mt19937& random) {
+  std::string bytes = plainRecord(n);
+  const size_t at = bytes.find('"', random() % bytes.size());
+  const size_t where = at == std::string::npos ? 0 : at;
+  switch (random() % 10) {
+    case 0:  // a field without quotes
+      return bytes.replace(bytes.find("\"" + fieldText(n, 5) + "\""), fieldText(n, 5).size() + 2, "  x y ");
+    case 1:  // a blank before a quote
+      return bytes.insert(where, " ");
+    case 2:  // a NUL inside a text
+      return bytes.insert(bytes.find(fieldText(n, 12)) + 1, 1, '\0');
+    case 3:  // one field a line
+      for (size_t comma; (comma = bytes.find("\",\"")) != std::string::npos;) bytes.replace(comma, 3, "\"\r\n\"");
+      return bytes;
+    case 4:  // LF alone at a line end
+      return bytes.erase(bytes.find("\r\n"), 1);
+    case 5:  // a comma and a line end inside a text
+      return bytes.insert(bytes.find(fieldText(n, 20)), ",\r\n");
+    case 6:  // a very long text
+      return bytes.insert(bytes.find(fieldText(n, 27)), std::string(9000, 'L'));
+    case 7:  // cut short: the end of the data inside the record
+      return bytes.substr(0, where);
+    case 8:  // another byte than a comma between two fields
+      return bytes.replace(bytes.find("\",\"", where % (bytes.size() / 2)), 3, "\";\"");
+    default:  // the end-of-file mark
+      return bytes.insert(where, "\x1A");
+  }
+}
+
+struct Outcome {
+  std::string written;
+  std::vector<std::string> seen;  // fields 1, 10, 17 and 33 of every record
+  std::optional<dos::ErrorCode> error;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <typename Read, typename Write, typename Field>
+Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, Field text) {
+  Outcome outcome;
+  try {
+    suite::TextReader in = suite::TextReader::open(files, "IN");
+    suite::TextWriter out = suite::TextWriter::open(files, "OUT", dos::OpenMode::Output);
+    while (!in.atEnd()) {
+      read(in);
+      for (int number : {field::kJob, field::kGroup, field::kCutLength, field::kOptimizationCode})
+        outcome.seen.emplace_back(text(number));
+      write(out);
+    }
+    out.close();
+  } catch (const dos::Error& error) {
+    outcome.error = error.code();
+  }
+  outcome.written = files.contents("OUT");
+  return outcome;
+}
+
+// Records passed through as bytes give what reading every field by the field rules and writing them
+// back gives, whatever the records' shape and wherever the reads break.
+TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
+  std::mt19937 random(99);
+  for (int n = 0; n < 600; ++n) {
+    std::string bytes;
+    const int records = static_cast<int>(random() % 6);
+    for (int r = 0; r < records; ++r) bytes += random() % 3 == 0 ? oddRecord(r, random) : plainRecord(r);
+    testing_support::MemoryFileSystem files;
+    files.setReadPiece(n % 2 == 0 ? 1 + random() % 400 : SIZE_MAX);
+    files.setFile("IN", bytes);
+
+    suite::CutRecord record;
+    const Outcome expected = pass(
+        files, [&](suite::TextReader& in) { suite::readCutRecord(in, record); },
+        [&](suite::TextWriter& out) {
+          record[field::kGroup] = "new group";
+          record[field::kLengthCopy] = record[field::kCutLength];
+          suite::writeCutRecord(out, record);
+        },
+        [&](int number) { return record[number]; });
+
+    StageRecord stage;
+    const Outcome got = pass(
+        files, [&](suite::TextReader& in) { stage.read(in); },
+        [&](suite::TextWriter& out) {
+          stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
+        },
+        [&](int number) { return std::string(stage[number]); });
+    ASSERT_EQ(got, expected) << "case " << n;
+  }
+}
+
+}  // namespace
+}  // namespace kestul
