@@ -152,10 +152,10 @@ std::string oddRecord(const RegistrationKey& key, int serial, std::mt19937& rand
         bytes += fieldLine(f);
       }
       return bytes;
-    case 4:  // LF alone, CR alone, or no line end between two fields
+    case 4:  // LF alone, CR alone, no line end, or another byte beside the CR or the LF
       for (size_t i = 0; i < 33; ++i) {
-        const char* ends[] = {"\n", "\r", ""};
-        bytes += i == at ? "\"" + fields[i] + "\"" + ends[random() % 3] : fieldLine(fields[i]);
+        const char* ends[] = {"\n", "\r", "", "\rx", "x\n"};
+        bytes += i == at ? "\"" + fields[i] + "\"" + ends[random() % 5] : fieldLine(fields[i]);
       }
       return bytes;
     case 5:  // a stray line: an extra field that shifts every one after it
@@ -262,6 +262,12 @@ TEST(ArchiveScanTest, FieldRulesThatDecideTheAnswer) {
   std::string withNul = plain;
   withNul.insert(2, 1, '\0');  // "J\0OB" reads as "JOB"
   const std::string other = plainRecord({"JOB", "REF", "   123", "POS 2", "P100"}, 2);
+  // Another byte beside a line end joins the next field: its text is no longer the key's (a record
+  // follows, so that the fast reading takes the first whole).
+  auto beside = [&](const std::string& end) {
+    std::string bytes = plain;
+    return bytes.replace(bytes.find("\"\r\n\"POS 1\""), 4, "\"" + end + "\"") + other;
+  };
   struct Case {
     const char* name;
     std::string archive;
@@ -273,6 +279,8 @@ TEST(ArchiveScanTest, FieldRulesThatDecideTheAnswer) {
       {"a stray field shifts the records", fieldLine("x") + plain + fieldLine("y") + std::string(32 * 4, ' '), std::nullopt},
       {"a record cut short while the key is unmet", other.substr(0, other.size() - 10), std::nullopt},
       {"damage behind the last key met is never read", plain + "\"cut", ArchiveMatch::SomeKeyFound},
+      {"a CR with another byte behind it", beside("\rx"), ArchiveMatch::NoKeyFound},
+      {"an LF with another byte before it", beside("x\n"), ArchiveMatch::NoKeyFound},
   };
   for (const Case& c : cases) {
     const Outcome outcome = fast(c.archive, {key}, 1, kArchiveScanBuffer);
