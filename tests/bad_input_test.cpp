@@ -85,7 +85,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
        "Input past end of file: path.dat", {}},
       {"path.dat naming a folder that is not there",
        [](TempInstallation& i) { writeFile(i.work() / "path.dat", record({(i.root() / "nowhere" / "").string()})); }, 76,
-       "nowhere/_dat/parambas.dat", "Path not found", {}},
+       "nowhere/_dat/kleidoma.lck", "which has no _dat folder", {}},
       {"missing parambas.dat", [](TempInstallation& i) { fs::remove(i.dat() / "parambas.dat"); }, 53,
        "inst/_dat/parambas.dat", "File not found", {}},
       {"last parameter record of two fields",

@@ -1,6 +1,7 @@
 #include "common/folders.h"
 
 #include "common/text_record.h"
+#include "platform/error.h"
 
 namespace suite {
 
@@ -17,6 +18,18 @@ Folders foldersUnder(const std::string& installDir) {
 Folders loadFolders(dos::FileSystem& files) {
   TextReader pathFile = TextReader::open(files, "path.dat");
   return foldersUnder(pathFile.readField());
+}
+
+std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site) {
+  const std::string installation = dos::displayPath(site.folders.installDir);
+  try {
+    return dos::lockInstallation(site.files, site.folders.datDir + "kleidoma.lck",
+                                 "another kestul or sorpa043 is running on the installation " + installation +
+                                     "; start it again when that has ended");
+  } catch (const dos::Error& error) {
+    if (error.code() != dos::ErrorCode::PathNotFound || !error.detail().empty()) throw;
+    throw dos::Error(error.code(), error.path(), "path.dat names the installation " + installation + ", which has no _dat folder");
+  }
 }
 
 }  // namespace suite

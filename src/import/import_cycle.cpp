@@ -74,6 +74,7 @@ void processOptimization(const Context& context) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
   // A stop inside an earlier append is undone before anything reads the archive.
   recoverArchive(context.site);
   system.clock.pause(1.0);
@@ -95,6 +96,7 @@ void runImport(dos::System& system) {
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();
+  lock->release();
   system.processes.replaceWith(system.files.hostPath(application), application);
 }
 
