@@ -102,6 +102,23 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
          writeFile(i.stick() / "kitchen.txt", job);
        },
        62, "inst/_dat/alakopa.dat", "Input past end of file", {"inst/_tmp/simia00.tmp"}},
+      {"an end-of-file mark more than 128 bytes before the archive's end",
+       [&](TempInstallation& i) {
+         std::string bytes;
+         for (int n = 0; n < 66; ++n) bytes += record({std::to_string(n)});
+         writeFile(i.dat() / "alakopa.dat", bytes.substr(0, 100) + '\x1A' + bytes.substr(100));
+         writeFile(i.stick() / "kitchen.txt", job);
+       },
+       62, "inst/_dat/alakopa.dat", "an end-of-file mark (1Ah) at byte offset 100 of ", {}},
+      {"a rollback journal of the older form beside an archive",
+       [&](TempInstallation& i) {
+         std::string bytes;
+         for (int n = 0; n < 33000; ++n) bytes += record({std::to_string(n)});
+         writeFile(i.dat() / "alakopa.dat", bytes);
+         writeFile(i.dat() / "alakopa.jnl", record({"open", "0"}));
+         writeFile(i.stick() / "kitchen.txt", job);
+       },
+       62, "inst/_dat/alakopa.jnl", "the archive journal is damaged", {}},
       {"export file of zero bytes",
        [](TempInstallation& i) { writeFile(i.stick() / "empty.txt", ""); }, 62, "inst/_tmp/simia02.tmp",
        "(while processing " + (fs::temp_directory_path() / "").string(), {}},

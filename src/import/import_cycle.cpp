@@ -77,6 +77,7 @@ void runImport(dos::System& system) {
   std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
   // A stop inside an earlier append is undone before anything reads the archive.
   recoverArchive(context.site);
+  requireAppendableArchive(context);
   system.clock.pause(1.0);
   fadeIn(system);
   system.screen.setForeground(kTextColour);
