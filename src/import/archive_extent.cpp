@@ -54,15 +54,19 @@ bool endsBeforeAppendPosition(const ArchiveExtent& extent) {
   return extent.length > kAppendWindow && extent.dataEnd < extent.length - kAppendWindow;
 }
 
+std::string describeDataEnd(const ArchiveExtent& extent) {
+  return "an end-of-file mark (1Ah) at byte offset " + std::to_string(extent.dataEnd) + " of " +
+         std::to_string(extent.length) + " ends its data";
+}
+
 ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive, uint64_t checksumLimit) {
   std::unique_ptr<dos::InputFile> in = files.openInput(archive);
   ArchiveExtent extent = measureArchive(*in, checksumLimit);
   if (endsBeforeAppendPosition(extent)) {
     throw dos::Error(dos::ErrorCode::InputPastEndOfFile, std::string(archive),
-                     "an end-of-file mark (1Ah) at byte offset " + std::to_string(extent.dataEnd) + " of " +
-                         std::to_string(extent.length) +
-                         " ends its data; records appended behind it could never be read, so nothing was appended "
-                         "and the stick file stays");
+                     describeDataEnd(extent) +
+                         "; records appended behind it could never be read, so nothing was appended and the "
+                         "stick file stays");
   }
   return extent;
 }

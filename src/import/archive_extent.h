@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -32,6 +33,9 @@ ArchiveExtent measureArchive(dos::InputFile& archive, uint64_t checksumLimit = k
 // True when the data ends (a 1Ah) more than 128 bytes before the end of the file, that is before the
 // position where an append would begin.
 bool endsBeforeAppendPosition(const ArchiveExtent& extent);
+
+// "an end-of-file mark (1Ah) at byte offset 100 of 2178 ends its data": where and how far from the end.
+std::string describeDataEnd(const ArchiveExtent& extent);
 
 // Measures the archive (which must exist) for an append, and refuses one behind a stray end-of-file
 // mark: "Input past end of file" naming the archive, with the byte offset of the mark (counted from 0)
