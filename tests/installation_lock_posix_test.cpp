@@ -119,7 +119,7 @@ struct Site {
     writeFile(inst.tmp() / "Kestul.exe", "new program");
     writeFile(inst.tmp() / "Kestul.obj", "new companion");
     writeFile(inst.tmp() / "sorpathm.tmp", record({"4.4"}));
-    RunResult exports = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
                                    {"--seed", "5", "--lines", "30", "--count", "3", "--dir", inst.stick().string()},
                                    inst.root());
     if (exports.exitStatus != 0) throw std::runtime_error("sample_export: " + exports.err);
@@ -142,7 +142,7 @@ TEST(InstallationLock, AStartWhileTheLockIsHeldWaitsThenStopsHavingTouchedNothin
     LockHolder holder(site.lockFile());
     const auto before = snapshot(site.inst.root());
     const auto started = std::chrono::steady_clock::now();
-    RunResult result = runProgram(program, {}, site.inst.work(), kPlain);
+    RunResult result = runBinary(program, {}, site.inst.work(), kPlain);
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.exitStatus, 70) << result.err;
     EXPECT_EQ(result.err, "Permission denied: " + site.lockFile().string() +
@@ -158,7 +158,7 @@ TEST(InstallationLock, TheLockOfAKilledProcessDoesNotBlock) {
   LockHolder holder(site.lockFile());
   holder.kill();
   const auto started = std::chrono::steady_clock::now();
-  RunResult result = runProgram(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+  RunResult result = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   EXPECT_TRUE(fs::is_empty(site.inst.stick()));
@@ -180,7 +180,7 @@ TEST(InstallationLock, TheProgramStartedInPlaceFindsTheLockFree) {
                     (site.inst.root() / "next.err").string() + "\"; echo $? >\"" +
                     (site.inst.root() / "next.status").string() + "\"; fi\n");
     const std::string program = std::string(next) == "vardo.exe" ? KESTUL_BINARY : (site.inst.work() / "sorpa043").string();
-    RunResult result = runProgram(program, {}, site.inst.work(), kPlain);
+    RunResult result = runBinary(program, {}, site.inst.work(), kPlain);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(readFile(site.inst.root() / "next.status"), "0\n") << readFile(site.inst.root() / "next.err");
   }
@@ -212,7 +212,7 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
   {
     Site site;
     writeFile(site.inst.dat() / "alakopa.dat", archive);
-    RunResult result = runProgram(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+    RunResult result = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     alone = outcome(site);
     ASSERT_GT(alone[0].size(), archive.size());

@@ -1,5 +1,6 @@
 #include "common/folders.h"
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "platform/error.h"
 
@@ -15,15 +16,19 @@ Folders foldersUnder(const std::string& installDir) {
   return folders;
 }
 
+std::string withoutTrailingSeparator(const std::string& folder) {
+  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
 Folders loadFolders(dos::FileSystem& files) {
-  TextReader pathFile = TextReader::open(files, "path.dat");
+  TextReader pathFile = TextReader::open(files, file::kPathFile);
   return foldersUnder(pathFile.readField());
 }
 
 std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site) {
   const std::string installation = dos::displayPath(site.folders.installDir);
   try {
-    return dos::lockInstallation(site.files, site.folders.datDir + "kleidoma.lck",
+    return dos::lockInstallation(site.files, lockFile(site.folders),
                                  "another kestul or sorpa043 is running on the installation " + installation +
                                      "; start it again when that has ended");
   } catch (const dos::Error& error) {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
 namespace kestul {
 
 namespace {
 
-constexpr char kEndMark = '\x1A';
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-constexpr uint64_t kAppendWindow = 128;
+constexpr uint64_t kAppendWindow = 128;  // where an append looks for a mark to write over (files.h)
 
 uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
@@ -34,7 +34,7 @@ ArchiveExtent measureArchive(dos::InputFile& archive, uint64_t checksumLimit) {
     if (got == 0) break;
     size_t hashed = got;
     if (!markSeen) {
-      if (const void* mark = std::memchr(buffer.data(), kEndMark, got)) {
+      if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, got)) {
         markSeen = true;
         hashed = static_cast<size_t>(static_cast<const char*>(mark) - buffer.data());
         extent.dataEnd = extent.length + hashed;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "import/archive_extent.h"
 #include "platform/error.h"
@@ -15,9 +16,9 @@ namespace {
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kDone = "done";
 
-std::string archiveFile(const suite::Installation& site) { return site.folders.datDir + "alakopa.dat"; }
-std::string journalFile(const suite::Installation& site) { return site.folders.datDir + "alakopa.jnl"; }
-std::string journalDraft(const suite::Installation& site) { return site.folders.datDir + "alakopa.jnt"; }
+std::string archiveFile(const suite::Installation& site) { return suite::archiveFile(site.folders); }
+std::string journalFile(const suite::Installation& site) { return suite::archiveJournal(site.folders); }
+std::string journalDraft(const suite::Installation& site) { return suite::archiveJournalDraft(site.folders); }
 
 std::string hex(uint64_t value) {
   char text[17];

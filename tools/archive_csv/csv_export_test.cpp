@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::readFile;
 using testing_support::record;
-using testing_support::runProgram;
+using testing_support::runBinary;
 using testing_support::TempDir;
 using testing_support::TempInstallation;
 using testing_support::writeFile;
@@ -151,11 +151,11 @@ TEST(ArchiveCsv, FieldsComeBackFromTheCsv) {
 TEST(ArchiveCsvProgram, FindsTheArchiveThroughPathDat) {
   TempInstallation installation;
   writeFile(installation.dat() / "alakopa.dat", archiveOf(sampleRecords()));
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {}, installation.work());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {}, installation.work());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(parseCsv(result.out).size(), 3u);
 
-  result = runProgram(ARCHIVE_CSV_BINARY, {"--out", "cuts.csv"}, installation.work());
+  result = runBinary(ARCHIVE_CSV_BINARY, {"--out", "cuts.csv"}, installation.work());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "");
   std::vector<Row> rows = parseCsv(readFile(installation.work() / "cuts.csv"));
@@ -171,7 +171,7 @@ TEST(ArchiveCsvProgram, ReportsTheRecordWhereTheArchiveBreaks) {
   for (int f = 1; f <= 7; ++f) bytes += record({"x"});
   writeFile(dir.path() / "alakopa.dat", bytes);
 
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "alakopa.dat: record 12 is incomplete: the data ends after field 7\n");
   std::vector<Row> rows = parseCsv(result.out);
@@ -184,7 +184,7 @@ TEST(ArchiveCsvProgram, ForExcelWritesAByteOrderMarkSemicolonsAndNamedColumns) {
   std::vector<Row> records = sampleRecords();
   records[1][2] = "a;b";
   writeFile(dir.path() / "alakopa.dat", archiveOf(records));
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {"--excel", "--out", "cuts.csv", "alakopa.dat"}, dir.path());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"--excel", "--out", "cuts.csv", "alakopa.dat"}, dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const std::string bytes = readFile(dir.path() / "cuts.csv");
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
@@ -198,7 +198,7 @@ TEST(ArchiveCsvProgram, ForExcelWritesAByteOrderMarkSemicolonsAndNamedColumns) {
   EXPECT_NE(bytes.find("\"a;b\""), std::string::npos);
 
   // Without the option: the plain CSV as before, its header unchanged.
-  result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out.substr(0, 4), "job,");
   EXPECT_EQ(parseCsv(result.out)[0], Row(csvColumnNames().begin(), csvColumnNames().end()));
@@ -225,7 +225,7 @@ TEST(ArchiveCsvProgram, ReportsAStrayEndOfFileMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir.path() / "alakopa.dat", c.bytes);
-    auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+    auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(parseCsv(result.out).size(), 3u);
@@ -234,12 +234,12 @@ TEST(ArchiveCsvProgram, ReportsAStrayEndOfFileMark) {
 
 TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {
   TempDir dir;
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   EXPECT_EQ(result.exitStatus, 53);
   EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
 
-  auto usage = runProgram(ARCHIVE_CSV_BINARY, {"a", "b"}, dir.path());
+  auto usage = runBinary(ARCHIVE_CSV_BINARY, {"a", "b"}, dir.path());
   EXPECT_EQ(usage.exitStatus, 2);
 }
 
