@@ -189,7 +189,8 @@ TEST(InstallationLock, TheProgramStartedInPlaceFindsTheLockFree) {
 // Two kestul started together, again and again, a few milliseconds apart: the one that comes second
 // waits for the first and finds the stick empty, or stops with 70 having changed nothing. Either way
 // the installation ends exactly as after one run alone. SUITE_LOCK_TRIALS and SUITE_LOCK_RECORDS
-// (records already in the archive) make the trial larger.
+// (records already in the archive) make the trial larger; SUITE_LOCK_PLIMSO_SECONDS makes the matching
+// program take that long, so that the second start gives up waiting.
 TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
   auto setting = [](const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -197,6 +198,8 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
   };
   const int trials = setting("SUITE_LOCK_TRIALS", 12);
   const int archived = setting("SUITE_LOCK_RECORDS", 2000);
+  const int plimsoSeconds = setting("SUITE_LOCK_PLIMSO_SECONDS", 0);
+  const std::string plimso = plimsoSeconds > 0 ? "sleep " + std::to_string(plimsoSeconds) + "\n" : "exit 0\n";
   std::string archive;
   for (int n = 0; n < archived; ++n) {
     archive += record({"ARCHIVED JOB"}) + record({"REF-" + std::to_string(n)});
@@ -212,6 +215,7 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
   {
     Site site;
     writeFile(site.inst.dat() / "alakopa.dat", archive);
+    writeScript(site.inst.install() / "plimso.exe", plimso);
     RunResult result = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     alone = outcome(site);
@@ -222,6 +226,7 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     Site site;
     writeFile(site.inst.dat() / "alakopa.dat", archive);
+    writeScript(site.inst.install() / "plimso.exe", plimso);
     const auto apart = std::chrono::milliseconds(trial * 50 / std::max(trials - 1, 1));
     Started first(KESTUL_BINARY, site.inst.work(), site.inst.root() / "first");
     std::this_thread::sleep_for(apart);
