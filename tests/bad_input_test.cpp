@@ -66,6 +66,13 @@ void addPrograms(const TempInstallation& inst) {
   writeScript(inst.install() / "vardo.exe", "exit 0\n");
 }
 
+// Archive fields "0", "1", ... one to a line, as the append writes them.
+std::string numberedFields(int count) {
+  std::string bytes;
+  for (int n = 0; n < count; ++n) bytes += record({std::to_string(n)});
+  return bytes;
+}
+
 const std::vector<std::string> kRewritten = {"inst/_dat/lista.dat", "inst/_dat/parambas.dat"};
 
 TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
@@ -96,25 +103,20 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
        62, "inst/_dat/parambas.dat", "Input past end of file", {}},
       {"archive of 40 fields",
        [&](TempInstallation& i) {
-         std::string bytes;
-         for (int n = 0; n < 40; ++n) bytes += record({std::to_string(n)});
-         writeFile(i.dat() / "alakopa.dat", bytes);
+         writeFile(i.dat() / "alakopa.dat", numberedFields(40));
          writeFile(i.stick() / "kitchen.txt", job);
        },
        62, "inst/_dat/alakopa.dat", "Input past end of file", {"inst/_tmp/simia00.tmp"}},
       {"an end-of-file mark more than 128 bytes before the archive's end",
        [&](TempInstallation& i) {
-         std::string bytes;
-         for (int n = 0; n < 66; ++n) bytes += record({std::to_string(n)});
+         const std::string bytes = numberedFields(66);
          writeFile(i.dat() / "alakopa.dat", bytes.substr(0, 100) + '\x1A' + bytes.substr(100));
          writeFile(i.stick() / "kitchen.txt", job);
        },
        62, "inst/_dat/alakopa.dat", "an end-of-file mark (1Ah) at byte offset 100 of ", {}},
       {"a rollback journal of the older form beside an archive",
        [&](TempInstallation& i) {
-         std::string bytes;
-         for (int n = 0; n < 33000; ++n) bytes += record({std::to_string(n)});
-         writeFile(i.dat() / "alakopa.dat", bytes);
+         writeFile(i.dat() / "alakopa.dat", numberedFields(90000));
          writeFile(i.dat() / "alakopa.jnl", record({"open", "0"}));
          writeFile(i.stick() / "kitchen.txt", job);
        },

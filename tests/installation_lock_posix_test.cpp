@@ -222,6 +222,7 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
     ASSERT_GT(alone[0].size(), archive.size());
   }
   int stoppedWith70 = 0;
+  int bothRan = 0;
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     Site site;
@@ -236,18 +237,19 @@ TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
     for (const RunResult& result : results) {
       if (result.exitStatus == 0) {
         ++finished;
-      } else {
-        EXPECT_EQ(result.exitStatus, 70) << result.err;
-        EXPECT_NE(result.err.find("kleidoma.lck"), std::string::npos) << result.err;
-        ++stoppedWith70;
+        continue;
       }
+      EXPECT_EQ(result.exitStatus, 70) << result.err;
+      EXPECT_NE(result.err.find("kleidoma.lck"), std::string::npos) << result.err;
+      if (result.exitStatus == 70) ++stoppedWith70;
     }
+    if (finished == 2) ++bothRan;
     EXPECT_GE(finished, 1);
     EXPECT_TRUE(outcome(site) == alone) << "the archive or the counters differ from one run alone";
     EXPECT_TRUE(fs::is_empty(site.inst.stick()));
   }
-  std::printf("%d trials, %d archived records: %d second starts waited and ran, %d stopped with 70\n", trials,
-              archived, trials - stoppedWith70, stoppedWith70);
+  std::printf("%d trials, %d archived records: in %d both ran to the end, %d starts stopped with 70\n", trials,
+              archived, bothRan, stoppedWith70);
 }
 
 }  // namespace
