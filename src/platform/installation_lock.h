@@ -16,8 +16,8 @@ namespace dos {
 class InstallationLock {
  public:
   virtual ~InstallationLock() = default;  // releases the lock if still held
-  // Gives the lock up; the file stays. Call before starting a program in place of this one: a POSIX
-  // record lock would otherwise live on in the program that replaces this one.
+  // Gives the lock up; the file stays. Call before starting a program in place of this one: on
+  // Windows that program is started and waited for while this one still runs.
   virtual void release() = 0;
 };
 
