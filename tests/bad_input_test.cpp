@@ -237,10 +237,11 @@ TEST_F(StickFaults, AStickPulledBetweenListingAndCopyStopsWithTheFileStillOnIt) 
   writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
   FaultyStick files(*host, inst.stick(), Fault::PulledAfterListing);
   std::string error = runImport(files);
-  EXPECT_EQ(error.rfind("File not found: " + (inst.tmp() / "simia00.tmp").string(), 0), 0u) << error;
-  EXPECT_NE(error.find("while processing " + inst.stickText() + "KITCHEN.txt from the stick"), std::string::npos)
-      << error;
+  // The error names the stick file that could not be copied in, not the missing copy; nothing moved on.
+  EXPECT_EQ(error, "Path not found: " + inst.stickText() + "KITCHEN.txt (the stick file could not be copied in: "
+                   "the stick may have been pulled)");
   EXPECT_EQ(archiveLines(), 0u);
+  EXPECT_EQ(inst.param("arxnam"), "");
 
   files.reinsert();
   EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));

@@ -57,7 +57,7 @@ void processOptimization(const Context& context) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickDir + stickName + " from the stick; it stays on the stick");
+                     "while processing " + dos::displayPath(stickDir + stickName) + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 

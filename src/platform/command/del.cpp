@@ -16,7 +16,7 @@ void deleteFile(Context& context, const std::string& path, const std::string& sh
     context.files.remove(path);
   } catch (const Error& error) {
     if (error.code() == ErrorCode::PermissionDenied)
-      context.screen.printLine("Access denied - " + shown);
+      context.screen.printLine("Access denied - " + displayPath(shown));
     else
       context.screen.printLine(complaintFor(error));
   }

@@ -276,7 +276,8 @@ TEST_F(Interpreter, FailedWriteLeavesNoPartialFileAndTheOthersGoOn) {
   EXPECT_EQ(namesIn(dir.path() / "dwg"), std::set<std::string>{"b.bmp"});
   EXPECT_EQ(readFile(dir.path() / "dwg" / "b.bmp"), "bbbb");
   EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(),
-                      "Insufficient disk space - " + root() + "/dwg\\a.bmp"),
+                      // the host path with the host's separators, though the program wrote "/dwg\\a.bmp"
+                      "Insufficient disk space - " + (fs::path(root()) / "dwg" / "a.bmp").make_preferred().string()),
             screen.lines.end());
   EXPECT_EQ(screen.lines.back(), "        1 file(s) copied");
 }
