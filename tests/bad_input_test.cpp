@@ -157,26 +157,26 @@ TEST(BadInput, AFileWithALongNameIsImportedUnderItsAliasAndOtherExtensionsStay) 
 }
 
 // The import in-process over file services that misbehave as a stick can: pulled right after the
-// listing, or write-protected.
+// listing, or write-protected; or with an installation whose _dat is read-only.
 class StickFaults : public ::testing::Test {
  protected:
-  enum class Fault { PulledAfterListing, WriteProtected };
+  enum class Fault { PulledAfterListing, WriteProtected, ReadOnlyData };
 
   class FaultyStick final : public ForwardingFileSystem {
    public:
-    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault)
-        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault) {}
+    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault, fs::path data = {})
+        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault), data_(std::move(data)) {}
 
     std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-      refuseOnStick(path);
+      refuseWrite(path);
       return inner().openOutput(path, mode);
     }
     void remove(std::string_view path) override {
-      refuseOnStick(path);
+      refuseWrite(path);
       inner().remove(path);
     }
     void rename(std::string_view from, std::string_view to) override {
-      refuseOnStick(from);
+      refuseWrite(from);
       inner().rename(from, to);
     }
     std::vector<dos::DirEntry> list(std::string_view folder) override {
@@ -195,12 +195,16 @@ class StickFaults : public ::testing::Test {
 
    private:
     bool onStick(std::string_view path) { return inner().hostPath(path).rfind(stick_.string(), 0) == 0; }
-    void refuseOnStick(std::string_view path) {
-      if (fault_ == Fault::WriteProtected && onStick(path))
+    bool inData(std::string_view path) {
+      return !data_.empty() && inner().hostPath(path).rfind(data_.string(), 0) == 0;
+    }
+    void refuseWrite(std::string_view path) {
+      if ((fault_ == Fault::WriteProtected && onStick(path)) || (fault_ == Fault::ReadOnlyData && inData(path)))
         throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
     }
     fs::path stick_;
     Fault fault_;
+    fs::path data_;
     bool active_ = true;
     fs::path pulled_;
   };
@@ -263,6 +267,19 @@ TEST_F(StickFaults, AWriteProtectedStickKeepsItsFileAndTheNextRunDoesNotRegister
   EXPECT_EQ(runImport(*host), "");
   EXPECT_EQ(archiveLines(), 33u);
   EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+}
+
+TEST_F(StickFaults, AReadOnlyDataFolderIsReportedAsTheListingThatCouldNotBeWritten) {
+  writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+  for (bool oldListing : {false, true}) {
+    SCOPED_TRACE(oldListing ? "an old lista.dat there" : "no lista.dat yet");
+    if (oldListing) writeFile(inst.dat() / "lista.dat", "an old listing\r\n");
+    FaultyStick files(*host, inst.stick(), Fault::ReadOnlyData, inst.dat());
+    EXPECT_EQ(runImport(files), "Permission denied: " + (inst.dat() / "lista.dat").string() +
+                                    " (the folder listing could not be written)");
+    EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
+    EXPECT_EQ(archiveLines(), 0u);
+  }
 }
 
 TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {
