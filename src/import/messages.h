@@ -1,12 +1,10 @@
-// The import program's operator messages, in code page 737. Each begins with a blank; showMessage
-// writes it on the next line and leaves one empty line after it.
+// The import program's operator messages, in code page 737, each shown by suite::showMessageThenBlank.
 #pragma once
 
 #include <string>
 
 #include "common/message.h"
 #include "platform/error.h"
-#include "platform/screen.h"
 
 namespace kestul::message {
 
@@ -42,12 +40,3 @@ inline std::string drawingKeptOnStick(const std::string& drawing) {
 }
 
 }  // namespace kestul::message
-
-namespace kestul {
-
-inline void showMessage(dos::Screen& screen, const std::string& text) {
-  screen.printLine(text);
-  screen.printLine("");
-}
-
-}  // namespace kestul

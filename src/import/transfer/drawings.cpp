@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/messages.h"
 #include "import/transfer/listing.h"
@@ -27,11 +28,6 @@ std::string selectedPattern(const std::string& prokop) {
   if (prokop == "1") return "*.bmp";
   if (prokop == "3" || prokop == "4") return "*.png";
   return "";
-}
-
-// A folder without its trailing backslash, as the copy command wants its destination.
-std::string withoutTrailingSeparator(const std::string& folder) {
-  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
 }
 
 // A folder's entries; one that cannot be listed has none.
@@ -121,18 +117,16 @@ DrawingsTransfer transferDrawings(const Context& context) {
   const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
   if (!bmpFound && !pngFound) return done;
 
-  showMessage(screen, message::kDeletingOldDrawings);
+  suite::showMessageThenBlank(screen, message::kDeletingOldDrawings);
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
 
-  showMessage(screen, message::kConvertingDrawings);
-  std::string prokop;
-  suite::getParam(context.site, "prokop", prokop);
-  const std::string selected = selectedPattern(prokop);
+  suite::showMessageThenBlank(screen, message::kConvertingDrawings);
+  const std::string selected = selectedPattern(suite::getParam(context.site, suite::param::kDrawingKind).value_or(""));
   if (!selected.empty()) suite::runCommand(shell, conversionCommand(context, stickDir, selected));
 
-  showMessage(screen, message::kUpdatingDrawings);
-  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
+  suite::showMessageThenBlank(screen, message::kUpdatingDrawings);
+  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", suite::withoutTrailingSeparator(folders.dwgDir)));
 
   // Each drawing's fate, decided on what stands on the disk now: the converter's and the copy's
   // failures show only on the screen.
@@ -156,8 +150,8 @@ DrawingsTransfer transferDrawings(const Context& context) {
     toDelete.push_back(entry.shortName);
   }
 
-  for (const std::string& kept : done.keptOnStick) showMessage(screen, message::drawingKeptOnStick(stickDir + kept));
-  showMessage(screen, message::kDeletingStickDrawings);
+  for (const std::string& kept : done.keptOnStick) suite::showMessageThenBlank(screen, message::drawingKeptOnStick(stickDir + kept));
+  suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);
   if (done.keptOnStick.empty()) {
     suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
     suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/installation_files.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
+#include "import/stages/stage_files.h"
 #include "import/transfer/listing.h"
 #include "platform/error.h"
 
@@ -14,27 +17,22 @@ namespace kestul {
 
 namespace {
 
-// History names "01.vel" to "10.vel".
-std::string historyName(int number) { return (number < 10 ? "0" : "") + std::to_string(number) + ".vel"; }
-
 void moveHistoryOn(const Context& context, const std::string& latest) {
   const std::string& velDir = context.folders().velDir;
   dos::CommandInterpreter& shell = context.system.shell;
-  suite::runCommand(shell, suite::deleteCommand(velDir + historyName(1)));
-  for (int number = 2; number <= 10; ++number)
-    suite::runCommand(shell, suite::renameCommand(velDir + historyName(number), historyName(number - 1)));
-  suite::runCommand(shell, suite::copyCommand(latest, velDir + historyName(10)));
+  suite::runCommand(shell, suite::deleteCommand(velDir + suite::historyName(1)));
+  for (int number = 2; number <= suite::file::kHistoryLength; ++number)
+    suite::runCommand(shell, suite::renameCommand(velDir + suite::historyName(number), suite::historyName(number - 1)));
+  suite::runCommand(shell, suite::copyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
 }
 
 // setParam adds no key: without an "arxnam" record the stick file's name would be kept nowhere, and
 // the deletion after the registration would address the stick folder itself.
 void requireStickFileParameter(const Context& context) {
-  const std::string absent(1, '\0');
-  std::string value = absent;
-  suite::getParam(context.site, "arxnam", value);
-  if (value == absent)
-    throw dos::Error(dos::ErrorCode::InputPastEndOfFile, context.folders().datDir + "parambas.dat",
-                     "the parameter \"arxnam\", which names the stick file being imported, is missing");
+  if (!suite::getParam(context.site, suite::param::kStickFile))
+    throw dos::Error(dos::ErrorCode::InputPastEndOfFile, suite::parameterFile(context.folders()),
+                     "the parameter \"" + std::string(suite::param::kStickFile) +
+                         "\", which names the stick file being imported, is missing");
 }
 
 // The copy command only complains on the screen. When it left no simia00.tmp, the copy is made once
@@ -66,14 +64,14 @@ void copyInAgain(dos::FileSystem& files, const std::string& source, const std::s
 
 }  // namespace
 
-int importFromStick(const Context& context) {
+bool importFromStick(const Context& context) {
   const std::string stickDir = reachableStickFolder(context);
   std::optional<std::string> line = findListedFile(context, stickDir, "*.txt", "TXT");
-  if (!line) return 0;
+  if (!line) return false;
   requireStickFileParameter(context);
 
   // Remove the old copy so that the deletion can never meet a missing file: append creates it.
-  const std::string copyIn = context.folders().tmpDir + "simia00.tmp";
+  const std::string copyIn = stageFile(context.site, kExportCopy);
   {
     suite::TextWriter old = suite::TextWriter::open(context.files(), copyIn, dos::OpenMode::Append);
     old.writeRecord({" "});
@@ -85,9 +83,9 @@ int importFromStick(const Context& context) {
   const std::string stickFile = stickDir + name + ".txt";
   suite::runCommand(context.system.shell, suite::copyCommand(stickFile, copyIn));
   if (!context.files().exists(copyIn)) copyInAgain(context.files(), stickFile, copyIn);
-  suite::setParam(context.site, "arxnam", name + ".txt");
+  suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
-  return 1;
+  return true;
 }
 
 }  // namespace kestul
