@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -364,7 +365,7 @@ TEST(BadInput, ADrawingThatCannotBeTakenOverStaysOnTheStickNamedAndEveryRunGoesO
       EXPECT_NE(result.out.find(kConvertingDrawings), std::string::npos);
       for (const std::string& kept : c.kept) {
         std::string dosName = kept;
-        std::transform(dosName.begin(), dosName.end(), dosName.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        for (char& ch : dosName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_NE(result.out.find(" Το σχέδιο " + site.inst.stickText() + dosName + " δεν μεταφέρθηκε, μένει στο stick."),
                   std::string::npos)
             << result.out;

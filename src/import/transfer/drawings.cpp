@@ -136,9 +136,9 @@ DrawingsTransfer transferDrawings(const Context& context) {
   std::vector<std::string> toDelete;
   for (const dos::DirEntry& entry : *onStick) {
     if (entry.isDirectory) continue;
+    const bool drawing = dos::matchesPattern("*.bmp", entry.shortName) || dos::matchesPattern("*.png", entry.shortName);
+    if (!drawing) continue;
     const bool selectedKind = !selected.empty() && dos::matchesPattern(selected, entry.shortName);
-    if (!selectedKind && !dos::matchesPattern("*.bmp", entry.shortName) && !dos::matchesPattern("*.png", entry.shortName))
-      continue;
     if (!selectedKind) {
       done.notSelected.push_back(entry.shortName);
     } else if (arrivals.arrivedWhole(entry)) {
@@ -150,7 +150,8 @@ DrawingsTransfer transferDrawings(const Context& context) {
     toDelete.push_back(entry.shortName);
   }
 
-  for (const std::string& kept : done.keptOnStick) suite::showMessageThenBlank(screen, message::drawingKeptOnStick(stickDir + kept));
+  for (const std::string& kept : done.keptOnStick)
+    suite::showMessageThenBlank(screen, message::drawingKeptOnStick(stickDir + kept));
   suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);
   if (done.keptOnStick.empty()) {
     suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));

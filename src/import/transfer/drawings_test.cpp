@@ -237,7 +237,8 @@ TEST_F(DrawingsTest, ADrawingWhoseCopyIsNotWholeInTheDrawingFolderStaysOnTheStic
       EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(), line), screen.lines.end()) << line;
     }
     // The stick is cleared by the two patterns only when nothing must stay on it.
-    const bool patterns = std::count(commands.lines.begin(), commands.lines.end(), "del " + inst.stickText() + "*.png") == 1;
+    const std::string clearPattern = "del " + inst.stickText() + "*.png";
+    const bool patterns = std::count(commands.lines.begin(), commands.lines.end(), clearPattern) == 1;
     EXPECT_EQ(patterns, c.kept.empty());
   }
 }
