@@ -46,7 +46,7 @@ void processOptimization(const Context& context) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickFile + " from the stick; it stays on the stick");
+                     "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 
