@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "common/installation_files.h"
 #include "import/import_cycle.h"
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
@@ -39,11 +40,13 @@ std::string exportLine(const std::string& job) {
   return line + "\r\n";
 }
 
-// Every file of the installation and the stick, with its bytes: what must still be there.
+// Every file of the installation and the stick, with its bytes: what must still be there. The lock
+// file is left out: the first run of either program creates it, empty, and it stays for good.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != suite::file::kLock)
+      files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
   return files;
 }
 
