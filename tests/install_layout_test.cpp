@@ -1,11 +1,16 @@
 // `cmake --install` lays out an installation folder that the programs can run in as it is.
 #include <gtest/gtest.h>
 
+#include "support/dos_images.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace testing_support;
+
+RunResult install(const fs::path& prefix) {
+  return runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", prefix.string()}, prefix.parent_path());
+}
 
 TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 #ifdef _WIN32
@@ -13,7 +18,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 #endif
   TempDir prefix;
   fs::path root = prefix.path() / "shop";
-  RunResult installed = runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path());
+  RunResult installed = install(root);
   ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
   for (const char* folder : {"_dat", "_tmp", "_dwg", "_vel"}) EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
   for (const char* program : {"kestul", "sorpa043", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
@@ -27,7 +32,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 
   // A second install keeps the parameters the user has edited.
   writeFile(root / "_dat" / "parambas.dat", record({"diefth", "B:\\\\", ""}));
-  ASSERT_EQ(runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path()).exitStatus, 0);
+  ASSERT_EQ(install(root).exitStatus, 0);
   EXPECT_EQ(readFile(root / "_dat" / "parambas.dat"), record({"diefth", "B:\\\\", ""}));
 
   // The installed import runs there with an empty stick and hands over to the stand-in application.
@@ -38,6 +43,46 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
   RunResult run = runProgram((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("vardo.exe"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallLayout, ProgramsAreShippedStripped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cmake --install of a cross build runs on the build host, not under Wine";
+#endif
+  TempDir prefix;
+  fs::path root = prefix.path() / "shop";
+  ASSERT_EQ(install(root).exitStatus, 0);
+  for (const char* program : {"kestul", "sorpa043", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
+    std::string bytes = readFile(root / program);
+    EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << program << " carries debug information";
+    EXPECT_EQ(bytes.find(".symtab"), std::string::npos) << program << " carries its symbol table";
+  }
+}
+
+TEST(InstallLayout, TheSuitesOwnProgramsAreKeptAndOnlyMissingOnesGetStandIns) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cmake --install of a cross build runs on the build host, not under Wine";
+#endif
+  TempDir prefix;
+  fs::path root = prefix.path() / "shop";
+  // Moved from DOS: the suite's own programs, in capitals; galdrimo.exe is missing.
+  const std::string vardo = dosExeProgram("VARDO.RAN"), plimso = dosExeProgram("PLIMSO.RAN");
+  writeFile(root / "VARDO.EXE", vardo);
+  writeFile(root / "PLIMSO.EXE", plimso);
+  writeFile(root / "pictview.exe", dosExeProgram("PICT.RAN"));
+  RunResult installed = install(root);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
+  EXPECT_EQ(readFile(root / "VARDO.EXE"), vardo);
+  EXPECT_EQ(readFile(root / "PLIMSO.EXE"), plimso);
+  EXPECT_EQ(readFile(root / "pictview.exe"), dosExeProgram("PICT.RAN"));
+  for (const char* standIn : {"vardo.exe", "plimso.exe"}) EXPECT_FALSE(fs::exists(root / standIn)) << standIn;
+  EXPECT_TRUE(fs::exists(root / "galdrimo.exe"));
+  EXPECT_NE(installed.out.find("Kept: " + (root / "VARDO.EXE").string()), std::string::npos) << installed.out;
+  EXPECT_TRUE(fs::exists(root / "kestul"));
 }
 
 }  // namespace
