@@ -21,7 +21,9 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
   RunResult installed = install(root);
   ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
   for (const char* folder : {"_dat", "_tmp", "_dwg", "_vel"}) EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
-  for (const char* program : {"kestul", "sorpa043", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
+  // The upgrade program comes with a release: in the working folder it would delete itself.
+  EXPECT_FALSE(fs::exists(root / "sorpa043"));
+  for (const char* program : {"kestul", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
     EXPECT_TRUE(fs::exists(root / program)) << program;
     EXPECT_NE(fs::status(root / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
@@ -56,7 +58,7 @@ TEST(InstallLayout, ProgramsAreShippedStripped) {
   TempDir prefix;
   fs::path root = prefix.path() / "shop";
   ASSERT_EQ(install(root).exitStatus, 0);
-  for (const char* program : {"kestul", "sorpa043", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
+  for (const char* program : {"kestul", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
     std::string bytes = readFile(root / program);
     EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << program << " carries debug information";
     EXPECT_EQ(bytes.find(".symtab"), std::string::npos) << program << " carries its symbol table";
