@@ -22,7 +22,7 @@ class MovedFromDos : public ::testing::Test {
 #ifdef _WIN32
     GTEST_SKIP() << "cmake --install of a cross build runs on the build host, not under Wine";
 #endif
-    RunResult installed = runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop().string()},
+    RunResult installed = runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop().string()},
                                      root.path());
     ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
     fs::create_directories(work());
@@ -52,11 +52,11 @@ class MovedFromDos : public ::testing::Test {
                 {"SDL_VIDEODRIVER", "dummy"},
                 {"SDL_AUDIODRIVER", "dummy"},
                 {"HOME", root.path().string()}});
-    return runProgram(program, {}, work(), env);
+    return runBinary(program, {}, work(), env);
   }
 
   void putExportOnStick() {
-    RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
                                 {"--seed", "5", "--lines", "4", "--out", (stick() / "JOB.TXT").string()}, root.path());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
   }
@@ -119,7 +119,7 @@ TEST(DosProgramWithoutEmulator, IsNamedAsAnMsDosProgramWithTheWayToAnEmulator) {
 #ifndef _WIN32
   env["PATH"] = (inst.root() / "no-emulator-here").string();
 #endif
-  RunResult result = runProgram(KESTUL_BINARY, {}, inst.work(), env);
+  RunResult result = runBinary(KESTUL_BINARY, {}, inst.work(), env);
   EXPECT_EQ(result.exitStatus, 70);
   EXPECT_EQ(result.err, "Permission denied: " + inst.installText() + "vardo.exe (an MS-DOS program, and no DOS "
                         "emulator to run it: install dosbox (apt-get install dosbox) or name an emulator in "

@@ -9,7 +9,7 @@ namespace {
 using namespace testing_support;
 
 RunResult install(const fs::path& prefix) {
-  return runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", prefix.string()}, prefix.parent_path());
+  return runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", prefix.string()}, prefix.parent_path());
 }
 
 TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
@@ -42,7 +42,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
   writeFile(root / "_dat" / "parambas.dat",
             record({"arxnam", "", ""}) + record({"diefth", (prefix.path() / "stick").string() + "/", ""}) +
                 record({"prokop", "1", ""}) + record({"kodtem", "0", ""}) + record({"veltis", " 000", ""}));
-  RunResult run = runProgram((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+  RunResult run = runBinary((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("vardo.exe"), std::string::npos) << run.out;
 }

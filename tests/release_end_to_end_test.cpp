@@ -14,8 +14,8 @@ TEST(Release, TheUpgradeInstallsTheNewImportProgramExecutableWithItsVersion) {
 #endif
   TempDir dir;
   fs::path shop = dir.path() / "shop", release = dir.path() / "release";
-  ASSERT_EQ(runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop.string()}, dir.path()).exitStatus, 0);
-  RunResult made = runProgram("/bin/bash", {std::string(PROJECT_SOURCE_DIR) + "/scripts/release.sh", "4.4-test",
+  ASSERT_EQ(runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop.string()}, dir.path()).exitStatus, 0);
+  RunResult made = runBinary("/bin/bash", {std::string(PROJECT_SOURCE_DIR) + "/scripts/release.sh", "4.4-test",
                                              release.string(), PROJECT_BINARY_DIR}, dir.path());
   ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
   EXPECT_EQ(readFile(release / "_tmp" / "sorpathm.tmp"), record({"4.4-test"}));
@@ -29,7 +29,7 @@ TEST(Release, TheUpgradeInstallsTheNewImportProgramExecutableWithItsVersion) {
   for (const auto& file : fs::directory_iterator(release / "_tmp"))
     fs::copy_file(file.path(), shop / "_tmp" / file.path().filename(), fs::copy_options::overwrite_existing);
   fs::copy_file(release / "sorpa043", shop / "sorpa043");
-  RunResult upgraded = runProgram((shop / "sorpa043").string(), {}, shop, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+  RunResult upgraded = runBinary((shop / "sorpa043").string(), {}, shop, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   ASSERT_EQ(upgraded.exitStatus, 0) << upgraded.out << upgraded.err;
 
   EXPECT_EQ(readFile(shop / "kestul"), newProgram);
@@ -44,7 +44,7 @@ TEST(Release, TheUpgradeInstallsTheNewImportProgramExecutableWithItsVersion) {
   // The new import program runs: here, on the empty stick of the fresh installation's parameters, it
   // hands over to the stand-in main application.
   fs::create_directories(dir.path() / "stick");
-  RunResult run = runProgram((shop / "kestul").string(), {}, shop,
+  RunResult run = runBinary((shop / "kestul").string(), {}, shop,
                              {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}, {"DOS_DRIVE_A", (dir.path() / "stick").string()}});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
 }

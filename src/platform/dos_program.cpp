@@ -66,7 +66,7 @@ std::optional<HostPath> absoluteHostPath(std::string_view text, const HostConven
   size_t at = 0;
   if (host.driveLetters) {
     if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    out.root = asciiUpper(text.substr(0, 2));
+    out.root = upperCase(text.substr(0, 2));
     at = 2;
   } else {
     if (text.empty() || text[0] != '/') return std::nullopt;
@@ -116,7 +116,7 @@ class Drives {
           dos += component;
         } else {
           inside = fitsShortName(component);
-          dos += asciiUpper(component) + (last ? "" : "\\");
+          dos += upperCase(component) + (last ? "" : "\\");
         }
       }
       if (!inside) continue;
@@ -136,7 +136,7 @@ class Drives {
 
   void mountHostDrive(std::string_view text) {
     if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) return;
-    char letter = asciiUpper(text.substr(0, 1))[0];
+    char letter = upperCase(text.substr(0, 1))[0];
     if (mounts_.count(letter) == 0) mounts_[letter] = std::string(1, letter) + ":\\";
   }
 
@@ -187,7 +187,7 @@ std::vector<std::string> emulatorArguments(const std::map<char, std::string>& dr
   std::optional<std::string> working = machine.dosPathOf(workingFolder, false);
   if (!working) working = std::string(1, machine.mountOnFreeLetter(workingFolder)) + ":\\";
   std::string programFolder = withoutLastComponent(hostProgram, host);
-  std::string programName = asciiUpper(hostProgram.substr(programFolder.size()));
+  std::string programName = upperCase(hostProgram.substr(programFolder.size()));
   std::optional<std::string> programDos = machine.dosPathOf(programFolder, false);
   if (!programDos) programDos = std::string(1, machine.mountOnFreeLetter(programFolder)) + ":\\";
   if (programDos->back() != '\\') *programDos += '\\';

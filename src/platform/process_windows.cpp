@@ -6,10 +6,9 @@
 #include <cstdio>
 
 #include "platform/dos_program.h"
-
 #include "platform/error.h"
 #include "platform/process.h"
-#include "platform/windows_command_line.h"
+#include "platform/windows_arguments.h"
 #include "platform/windows_host.h"
 
 namespace dos {
@@ -44,7 +43,7 @@ HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arg
     if (nothing != INVALID_HANDLE_VALUE) output = nothing;
   }
   std::wstring application = wideFromUtf8(program);
-  std::wstring commandLine = wideFromUtf8(windowsCommandLine(program, words));
+  std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(program, words));
   std::fflush(nullptr);  // what was written so far comes before the program's own output
   letChildrenInheritStandardHandles();
   STARTUPINFOW startup{};

@@ -58,7 +58,7 @@ std::vector<Source> singleSource(FileSystem& files, const std::string& path) {
   }
   for (const DirEntry& entry : entries)
     if (entry.hostName == hostName) return {{path, path, nameInFolder(entry)}};
-  return {{path, path, asciiUpper(parts.name)}};
+  return {{path, path, upperCase(parts.name)}};
 }
 
 #ifndef _WIN32
