@@ -32,13 +32,14 @@ cmake --install "$build" --prefix "$stage" --strip >/dev/null
 cmake --install "$build" --prefix "$stage" --strip --component release >/dev/null
 
 mkdir -p "$out/_tmp"
-if [ -f "$stage/kestul.exe" ]; then
+if [ -f "$stage/kestul.exe" ]; then  # a Windows build: the program under the name the upgrade copies
   cp "$stage/kestul.exe" "$out/_tmp/Kestul.exe"
-  cp "$stage/sorpa043.exe" "$out/sorpa043.exe"
+  upgrade=sorpa043.exe
 else
   cp -p "$stage/kestul" "$out/_tmp/kestul"
-  cp -p "$stage/sorpa043" "$out/sorpa043"
+  upgrade=sorpa043
 fi
+cp -p "$stage/$upgrade" "$out/$upgrade"
 # The version file: one text record, its first field the version.
 printf '"%s"\r\n' "$version" > "$out/_tmp/sorpathm.tmp"
-echo "release $version in $out: copy $out/_tmp/* into the installation's _tmp, $out/sorpa043 into the working folder, and start it there"
+echo "release $version in $out: copy $out/_tmp/* into the installation's _tmp, $out/$upgrade into the working folder, and start it there"
