@@ -127,4 +127,20 @@ TEST(DosProgramWithoutEmulator, IsNamedAsAnMsDosProgramWithTheWayToAnEmulator) {
   EXPECT_FALSE(fs::exists(inst.work() / "VARDO.RAN"));
 }
 
+// With an emulator configured: the program runs there in the import's place, on both hosts (a 64-bit
+// Windows cannot start a 16-bit program itself), the emulator's exit status becoming the run's.
+TEST(DosProgramWithEmulator, RunsInTheEmulatorInPlaceOfTheImport) {
+  TempInstallation inst;
+  writeFile(inst.install() / "VARDO.EXE", dosExeProgram("VARDO.RAN"));
+  fs::path emulator = inst.root() / "emulator.exe", log = inst.root() / "emulator.log";
+  installStandIn(emulator, log, "$@", 7);
+  RunResult result = runBinary(KESTUL_BINARY, {}, inst.work(),
+                               {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}, {"DOS_EMULATOR", emulator.string()}});
+  EXPECT_EQ(result.exitStatus, 7) << result.err;
+  std::string line = readFile(log);
+  EXPECT_NE(line.find("[-c][mount "), std::string::npos) << line;
+  EXPECT_NE(line.find("\\VARDO.EXE][-c][exit]\n"), std::string::npos) << line;
+  EXPECT_EQ(result.out.find("Permission denied"), std::string::npos) << result.out;
+}
+
 }  // namespace
