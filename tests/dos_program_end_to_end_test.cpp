@@ -111,19 +111,40 @@ TEST_F(MovedFromDos, TheEmulatorNamedInDosEmulatorGetsDosboxsCommandLine) {
 }
 
 // Without an emulator: the main application cannot be started, and the error says why and what to do;
-// the matching program run as a command only complains, as a missing one does. Both hosts.
+// the matching program, run as a command, only leaves the same line on the screen and the import goes
+// on, as with any command that fails. Both hosts.
 TEST(DosProgramWithoutEmulator, IsNamedAsAnMsDosProgramWithTheWayToAnEmulator) {
   TempInstallation inst;
   writeFile(inst.install() / "VARDO.EXE", dosExeProgram("VARDO.RAN"));
-  std::map<std::string, std::string> env{{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}};
+  writeFile(inst.install() / "PLIMSO.EXE", dosExeProgram("PLIMSO.RAN"));
+  RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                             {"--seed", "5", "--lines", "4", "--out", (inst.stick() / "JOB.TXT").string()}, inst.root());
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  const std::string missing = (inst.root() / "no-such-emulator").string();
+  const struct {
+    std::string emulator;  // DOS_EMULATOR, "" for unset
+    std::string detail;
+  } cases[] = {
+      {"", "an MS-DOS program, and no DOS emulator to run it: install dosbox (apt-get install dosbox) or name an "
+           "emulator in DOS_EMULATOR"},
+      {missing, "an MS-DOS program, and the DOS emulator that DOS_EMULATOR names is not there: " + missing},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> env{{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}};
+    if (!c.emulator.empty()) env["DOS_EMULATOR"] = c.emulator;
 #ifndef _WIN32
-  env["PATH"] = (inst.root() / "no-emulator-here").string();
+    env["PATH"] = (inst.root() / "no-emulator-here").string();
 #endif
-  RunResult result = runBinary(KESTUL_BINARY, {}, inst.work(), env);
-  EXPECT_EQ(result.exitStatus, 70);
-  EXPECT_EQ(result.err, "Permission denied: " + inst.installText() + "vardo.exe (an MS-DOS program, and no DOS "
-                        "emulator to run it: install dosbox (apt-get install dosbox) or name an emulator in "
-                        "DOS_EMULATOR)\n");
+    RunResult result = runBinary(KESTUL_BINARY, {}, inst.work(), env);
+    EXPECT_EQ(result.exitStatus, 70);
+    EXPECT_EQ(result.err, "Permission denied: " + inst.installText() + "vardo.exe (" + c.detail + ")\n");
+    if (c.emulator.empty()) {
+      EXPECT_NE(result.out.find("Permission denied: " + inst.installText() + "plimso.exe (" + c.detail + ")\n"),
+                std::string::npos)
+          << result.out;
+    }
+  }
+  EXPECT_FALSE(fs::exists(inst.stick() / "JOB.TXT")) << "the import went on past the matching program";
   EXPECT_FALSE(fs::exists(inst.work() / "VARDO.RAN"));
 }
 

@@ -17,9 +17,13 @@ const HostConventions kThisHost{true, true, ';', ".exe"};
 const HostConventions kThisHost{false, false, ':', ""};
 #endif
 
-const char* const kNoEmulatorDetail =
-    "an MS-DOS program, and no DOS emulator to run it: install dosbox (apt-get install dosbox) or name an "
-    "emulator in DOS_EMULATOR";
+std::string noEmulatorDetail(EnvironmentLookup environment) {
+  std::string named = environment("DOS_EMULATOR");
+  if (!named.empty())
+    return "an MS-DOS program, and the DOS emulator that DOS_EMULATOR names is not there: " + named;
+  return "an MS-DOS program, and no DOS emulator to run it: install dosbox (apt-get install dosbox) or name an "
+         "emulator in DOS_EMULATOR";
+}
 
 namespace {
 

@@ -71,7 +71,8 @@ std::optional<EmulatorCommand> dosProgramCommand(const std::string& hostProgram,
                                                  const std::vector<std::string>& arguments,
                                                  EnvironmentLookup environment, const HostConventions& host);
 
-// What the error line says of an MS-DOS program that cannot be started for want of an emulator.
-extern const char* const kNoEmulatorDetail;
+// What the error line says of an MS-DOS program that cannot be started for want of an emulator: that
+// it is one, and how to provide an emulator (or that the one DOS_EMULATOR names is not there).
+std::string noEmulatorDetail(EnvironmentLookup environment);
 
 }  // namespace dos

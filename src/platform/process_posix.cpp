@@ -40,7 +40,7 @@ struct Start {
 Start startFor(const std::string& hostProgram, const std::vector<std::string>& arguments) {
   if (!isDosProgramFile(hostProgram)) return {hostProgram, arguments, false};
   std::optional<EmulatorCommand> command = dosProgramCommand(hostProgram, arguments, environmentValue, kThisHost);
-  if (!command) throw Error(ErrorCode::PermissionDenied, hostProgram, kNoEmulatorDetail);
+  if (!command) throw Error(ErrorCode::PermissionDenied, hostProgram, noEmulatorDetail(environmentValue));
   return {command->program, command->arguments, true};
 }
 

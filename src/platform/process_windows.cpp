@@ -34,7 +34,7 @@ HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arg
   HANDLE nothing = INVALID_HANDLE_VALUE;
   if (isDosProgramFile(hostProgram)) {
     std::optional<EmulatorCommand> command = dosProgramCommand(hostProgram, arguments, environmentValue, kThisHost);
-    if (!command) throw Error(ErrorCode::PermissionDenied, shownPath, kNoEmulatorDetail);
+    if (!command) throw Error(ErrorCode::PermissionDenied, shownPath, noEmulatorDetail(environmentValue));
     program = command->program;
     words = command->arguments;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
