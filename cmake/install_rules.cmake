@@ -1,7 +1,8 @@
 # Install rules shared by the top level and the tools.
 
 # A plain `cmake --install` strips what it installs, as `--strip` does: the programs are shipped
-# without symbols. CMAKE_INSTALL_DO_STRIP=0 on the install command line keeps them.
+# without symbols. CMAKE_INSTALL_DO_STRIP=0 given to the install script (cmake -P cmake_install.cmake)
+# keeps them.
 install(CODE [[
   if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
     set(CMAKE_INSTALL_DO_STRIP 1)
