@@ -12,11 +12,14 @@ install(CODE [[
 # Installs the program of `target` into the installation folder only where the folder holds no program
 # of that name yet, in any letter case: an installation moved from DOS keeps the suite's own VARDO.EXE,
 # PLIMSO.EXE, PICTVIEW.EXE and GALDRIMO.EXE, and a fresh one gets the stand-ins. With the option
-# SUITE_INSTALL_STANDINS=ON the stand-in replaces whatever is there.
+# SUITE_INSTALL_STANDINS=ON (configured, or given to the install script: cmake
+# -DSUITE_INSTALL_STANDINS=ON -P cmake_install.cmake) the stand-in replaces whatever is there.
 function(suite_install_unless_present target)
   install(CODE "
     set(program \"$<TARGET_FILE:${target}>\")
-    set(always \"${SUITE_INSTALL_STANDINS}\")
+    if(NOT DEFINED SUITE_INSTALL_STANDINS)
+      set(SUITE_INSTALL_STANDINS \"${SUITE_INSTALL_STANDINS}\")
+    endif()
     set(strip \"${CMAKE_STRIP}\")
   ")
   install(CODE [[
@@ -31,7 +34,7 @@ function(suite_install_unless_present target)
         set(present "${entry}")
       endif()
     endforeach()
-    if(present AND NOT always)
+    if(present AND NOT SUITE_INSTALL_STANDINS)
       message(STATUS "Kept: ${folder}/${present} (a program of that name is there already)")
     else()
       if(present AND NOT present STREQUAL name)

@@ -85,6 +85,15 @@ TEST(InstallLayout, TheSuitesOwnProgramsAreKeptAndOnlyMissingOnesGetStandIns) {
   EXPECT_TRUE(fs::exists(root / "galdrimo.exe"));
   EXPECT_NE(installed.out.find("Kept: " + (root / "VARDO.EXE").string()), std::string::npos) << installed.out;
   EXPECT_TRUE(fs::exists(root / "kestul"));
+
+  // Asked for, the stand-ins replace them, under their own names.
+  RunResult replaced = runBinary(CMAKE_COMMAND, {"-DSUITE_INSTALL_STANDINS=ON", "-DCMAKE_INSTALL_PREFIX=" + root.string(),
+                                                 "-P", std::string(PROJECT_BINARY_DIR) + "/cmake_install.cmake"},
+                                 prefix.path());
+  ASSERT_EQ(replaced.exitStatus, 0) << replaced.out << replaced.err;
+  for (const char* gone : {"VARDO.EXE", "PLIMSO.EXE"}) EXPECT_FALSE(fs::exists(root / gone)) << gone;
+  for (const char* standIn : {"vardo.exe", "plimso.exe", "pictview.exe"})
+    EXPECT_EQ(readFile(root / standIn).substr(1, 3), "ELF") << standIn;
 }
 
 }  // namespace
