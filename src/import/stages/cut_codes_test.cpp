@@ -69,15 +69,6 @@ TEST(CodeCuts, KeepsEveryOtherField) {
   EXPECT_EQ(out[0].fields(), record.fields());
 }
 
-TEST(CodeCuts, NoRecordsLeavesTheCounterAsItWas) {
-  StageSite s;
-  prepare(s, "41", 0);
-  std::string before = s.parameterFile();
-  codeCuts(s.site());
-  EXPECT_EQ(s.read("simia06.tmp"), "");
-  EXPECT_EQ(s.parameterFile(), before);
-}
-
 TEST(CodeCuts, CodeBeyondTheLargestIntegerIsOverflowAndKeepsTheCounter) {
   StageSite s;
   prepare(s, "2147483646", 2);

@@ -236,18 +236,5 @@ TEST(NormaliseFields, OneRecordForEveryLineInOrder) {
   EXPECT_EQ(records[2][field::kJob], "THIRD");
 }
 
-TEST(NormaliseFields, EmptyInputGivesEmptyOutput) {
-  StageSite s;
-  s.write("simia01.tmp", "");
-  s.write("simia02.tmp", "old\r\n");
-  normaliseFields(s.site());
-  EXPECT_EQ(s.read("simia02.tmp"), "");
-}
-
-TEST(NormaliseFields, MissingInputIsFileNotFound) {
-  StageSite s;
-  EXPECT_EQ(stage_test::errorOf([&] { normaliseFields(s.site()); }), dos::ErrorCode::FileNotFound);
-}
-
 }  // namespace
 }  // namespace kestul

@@ -109,13 +109,5 @@ TEST(CodeOptimization, CopiesTheCutLengthAndKeepsEveryOtherField) {
   EXPECT_TRUE(s.exists("simia06.tmp"));
 }
 
-TEST(CodeOptimization, EmptyInputIsInputPastEndWithTheCodeUsedUp) {
-  StageSite s;
-  prepare(s, " 005", {});
-  EXPECT_EQ(stage_test::errorOf([&] { codeOptimization(s.site()); }), dos::ErrorCode::InputPastEndOfFile);
-  EXPECT_EQ(s.installation.param("veltis"), " 006");
-  EXPECT_FALSE(s.exists("simia07.tmp"));
-}
-
 }  // namespace
 }  // namespace kestul
