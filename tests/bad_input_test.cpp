@@ -11,7 +11,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "support/fakes.h"
+#include "support/in_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -208,19 +208,12 @@ class StickFaults : public ::testing::Test {
   // Runs the import to its end or its error; returns the error line ("" when it handed over).
   std::string runImport(dos::FileSystem& files) {
     ScopedCurrentFolder inWork(inst.work());
-    RecordingScreen screen;
-    TickingClock clock;
-    RecordingProcesses processes;
-    std::unique_ptr<dos::CommandInterpreter> shell = dos::makeCommandInterpreter(files, screen, processes);
-    dos::System system{files, screen, clock, *shell, processes};
+    InProcessSystem host(files);
     try {
-      kestul::runImport(system);
-    } catch (const RecordingProcesses::ReplacedWith&) {
-      return "";
+      return host.runToHandOver(kestul::runImport).empty() ? "returned" : "";
     } catch (const dos::Error& error) {
       return error.what();
     }
-    return "returned";
   }
 
   size_t archiveLines() {

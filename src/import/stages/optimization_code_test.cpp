@@ -30,15 +30,8 @@ suite::CutRecord cut(std::string_view job, std::string_view reference, std::stri
 }
 
 void prepare(StageSite& s, const char* stored, const std::vector<suite::CutRecord>& records) {
-  std::vector<std::pair<std::string, std::string>> params;
-  for (auto& param : s.installation.defaultParams()) {
-    if (param.first == "veltis") {
-      if (!stored) continue;
-      param.second = stored;
-    }
-    params.push_back(param);
-  }
-  s.installation.writeParams(params);
+  s.installation.writeParams(s.installation.defaultParamsWith(
+      {{"veltis", stored ? std::optional<std::string>(stored) : std::nullopt}}));
   s.writeRecords("simia06.tmp", records);
 }
 

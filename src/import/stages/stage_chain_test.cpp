@@ -11,12 +11,7 @@ namespace {
 using stage_test::StageSite;
 
 void setCounters(StageSite& s) {
-  auto params = s.installation.defaultParams();
-  for (auto& [key, value] : params) {
-    if (key == "kodtem") value = "41";
-    if (key == "veltis") value = " 005";
-  }
-  s.installation.writeParams(params);
+  s.installation.writeParams(s.installation.defaultParamsWith({{"kodtem", "41"}, {"veltis", " 005"}}));
 }
 
 std::pair<std::string, std::string> countersOf(const StageSite& s) {
