@@ -37,14 +37,6 @@ std::string exportLine(const std::string& job) {
   return line + "\r\n";
 }
 
-// Every file of the installation and the stick, with its bytes: what must still be there.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
-  return files;
-}
-
 // Files of `before` that are gone or changed, less those the run is meant to rewrite or use up.
 std::vector<std::string> lost(const std::map<std::string, std::string>& before, const fs::path& root,
                               const std::vector<std::string>& mayChange) {
