@@ -22,13 +22,7 @@
 #include "common/text_record.h"
 #include "import/context.h"
 #include "import/registration.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "platform/error.h"
 #include "platform/run_program.h"
 #include "sample_export/generator.h"
@@ -46,16 +40,6 @@ sample_export::ExportOptions member(int index, int lines) {
   sample_export::ExportOptions options = sample_export::seriesMember(first, index);
   options.lines = lines;
   return options;
-}
-
-void runStages(const suite::Installation& site) {
-  kestul::convertOptimizationFile(site);
-  kestul::normaliseFields(site);
-  kestul::groupBars(site);
-  kestul::groupCuts(site);
-  kestul::codeCuts(site);
-  kestul::codeBars(site);
-  kestul::codeOptimization(site);
 }
 
 // The check as the archive's design describes it: the key list is written as the import writes it,
@@ -111,11 +95,11 @@ long g_keys = 0;
 void body(dos::System& system) {
   kestul::Context context{system, {system.files, suite::loadFolders(system.files)}};
   if (g_command == "stages") {
-    runStages(context.site);
+    kestul::runStageChain(context.site);
   } else if (g_command == "register") {
     kestul::registerOptimization(context);
   } else if (g_command == "check") {
-    std::printf("%d\n", kestul::checkAlreadyRegistered(context));
+    std::printf("%d\n", kestul::checkAlreadyRegistered(context) ? 1 : 0);
   } else if (g_command == "per-key") {
     std::printf("%d\n", perKeyCheck(context, g_keys));
   }
@@ -144,7 +128,7 @@ void makeArchive(long records, int lines, const fs::path& out) {
   for (int index = 1; done < records; ++index) {
     const int take = static_cast<int>(std::min<long>(lines, records - done));
     writeBytes(scratch / "_tmp" / "simia00.tmp", sample_export::generateExport(member(index, take)));
-    runStages(site);
+    kestul::runStageChain(site);
     suite::TextReader in = suite::TextReader::open(*files, root + "_tmp/simia07.tmp");
     while (!in.atEnd()) archive.writeRecord({in.readField()});
     done += take;

@@ -1,5 +1,6 @@
 #include "common/folders.h"
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 
 namespace suite {
@@ -15,7 +16,7 @@ Folders foldersUnder(const std::string& installDir) {
 }
 
 Folders loadFolders(dos::FileSystem& files) {
-  TextReader pathFile = TextReader::open(files, "path.dat");
+  TextReader pathFile = TextReader::open(files, file::kPathFile);
   return foldersUnder(pathFile.readField());
 }
 

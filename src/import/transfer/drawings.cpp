@@ -1,6 +1,7 @@
 #include "import/transfer/drawings.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/messages.h"
 #include "import/transfer/listing.h"
@@ -52,22 +53,21 @@ void transferDrawings(const Context& context) {
   const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
   if (!bmpFound && !pngFound) return;
 
-  showMessage(screen, message::kDeletingOldDrawings);
+  suite::showMessageThenBlank(screen, message::kDeletingOldDrawings);
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
 
-  showMessage(screen, message::kConvertingDrawings);
-  std::string prokop;
-  suite::getParam(context.site, "prokop", prokop);
+  suite::showMessageThenBlank(screen, message::kConvertingDrawings);
+  const std::string prokop = suite::getParam(context.site, suite::param::kDrawingKind).value_or("");
   if (prokop == "1") suite::runCommand(shell, conversionCommand(context, stickDir, "*.bmp"));
   if (prokop == "3") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
   if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
 
-  showMessage(screen, message::kUpdatingDrawings);
+  suite::showMessageThenBlank(screen, message::kUpdatingDrawings);
   suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
 
   checkDrawingsArrived(context);
-  showMessage(screen, message::kDeletingStickDrawings);
+  suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
 }
