@@ -7,6 +7,8 @@
 
 #include "common/cut_record.h"
 #include "common/folders.h"
+#include "common/installation_files.h"
+#include "common/parameter_keys.h"
 #include "common/text_record.h"
 #include "platform/dos_path.h"
 #include "platform/error.h"
@@ -16,7 +18,6 @@ namespace kestul {
 
 namespace {
 
-constexpr std::array<const char*, 6> kParameterKeys = {"arxnam", "diefth", "prokop", "kodtem", "veltis", "ekdosi"};
 constexpr char kEndOfFileMark = '\x1A';
 
 CheckItem ok(std::string text) { return {true, std::move(text)}; }
@@ -53,7 +54,7 @@ class Checker {
   bool checkPathFile() {
     std::string installDir;
     try {
-      suite::TextReader in = suite::TextReader::open(files_, "path.dat");
+      suite::TextReader in = suite::TextReader::open(files_, suite::file::kPathFile);
       installDir = in.readField();
     } catch (const dos::Error& error) {
       items_.push_back(problem("path.dat: " + std::string(dos::errorName(error.code())) + " in " + shown(files_, ".") +
@@ -92,7 +93,7 @@ class Checker {
   }
 
   void checkParameters() {
-    const std::string file = folders_.datDir + "parambas.dat";
+    const std::string file = suite::parameterFile(folders_);
     std::vector<std::array<std::string, 3>> records;
     try {
       suite::TextReader in = suite::TextReader::open(files_, file);
@@ -106,10 +107,10 @@ class Checker {
       return;
     }
     std::string missing;
-    for (const char* key : kParameterKeys) {
+    for (std::string_view key : suite::param::kAllKeys) {
       const auto* found = findRecord(records, key);
-      if (found == nullptr) missing += std::string(missing.empty() ? "" : ", ") + key;
-      if (std::strcmp(key, "diefth") == 0 && found != nullptr) stickDir_ = (*found)[1];
+      if (found == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(key);
+      if (key == suite::param::kStickFolder && found != nullptr) stickDir_ = (*found)[1];
     }
     if (!missing.empty()) {
       items_.push_back(problem("parameters " + shown(files_, file) + " lack the keys " + missing +
@@ -210,10 +211,10 @@ class Checker {
   }
 
   void checkArchive() {
-    const std::string archive = folders_.datDir + "alakopa.dat";
+    const std::string archive = suite::archiveFile(folders_);
     const std::string host = shown(files_, archive);
-    for (const char* journal : {"alakopa.jnl", "alakopa.jnt"}) {
-      if (files_.exists(folders_.datDir + journal))
+    for (std::string_view journal : {suite::file::kArchiveJournal, suite::file::kArchiveJournalDraft}) {
+      if (files_.exists(folders_.datDir + std::string(journal)))
         items_.push_back(problem("archive: the journal _dat\\" + std::string(journal) +
                                  " is left from an import that stopped inside an append: run kestul once, which cuts "
                                  "the archive back to its length before that append and imports the optimization again"));
