@@ -19,6 +19,7 @@
 
 #include "common/cut_record.h"
 #include "common/folders.h"
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "import/context.h"
 #include "import/registration.h"
@@ -47,24 +48,21 @@ sample_export::ExportOptions member(int index, int lines) {
 // end.
 // With `keys` above 0 only that many keys of the list are looked up.
 int perKeyCheck(const kestul::Context& context, long keys) {
-  const std::string archive = context.folders().datDir + "alakopa.dat";
+  const std::string archive = suite::archiveFile(context.folders());
   if (!context.files().exists(archive)) return 0;
-  const std::string cuts = context.folders().tmpDir + "simia05.tmp";
-  const std::string list = context.folders().tmpDir + "simia06.tmp";
-  auto keyOf = [](const suite::CutRecord& r) {
-    return std::array<std::string, 5>{r[1], r[2], r[3], r[26], r[11]};
-  };
+  const std::string cuts = kestul::stageFile(context.site, kestul::kCutsGrouped);
+  const std::string list = kestul::stageFile(context.site, kestul::kKeyList);
   suite::CutRecord record;
   {
     suite::TextReader in = suite::TextReader::open(context.files(), cuts);
     suite::readCutRecord(in, record);
-    auto current = keyOf(record);
+    auto current = suite::registrationKeyOf(record);
     suite::TextReader again = suite::TextReader::open(context.files(), cuts);
     suite::TextWriter out = suite::TextWriter::open(context.files(), list, dos::OpenMode::Output);
     out.writeRecord(current);
     while (!again.atEnd()) {
       suite::readCutRecord(again, record);
-      auto key = keyOf(record);
+      auto key = suite::registrationKeyOf(record);
       if (key != current) {
         out.writeRecord(key);
         current = key;
@@ -80,7 +78,7 @@ int perKeyCheck(const kestul::Context& context, long keys) {
     suite::TextReader in = suite::TextReader::open(context.files(), archive);
     while (!in.atEnd()) {
       suite::readCutRecord(in, record);
-      if (keyOf(record) == key) {
+      if (suite::registrationKeyOf(record) == key) {
         registered = 1;
         break;
       }

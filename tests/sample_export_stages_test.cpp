@@ -16,9 +16,9 @@ TEST(SampleExport, EveryStageHasWorkToDo) {
   for (const char* seed : {"1", "7", "2026"}) {
     SCOPED_TRACE(std::string("seed ") + seed);
     stage_test::StageSite fixture;
-    RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
-                                {"--seed", seed, "--lines", "60", "--out", fixture.tmpPath("simia00.tmp").string()},
-                                fixture.installation.root());
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                               {"--seed", seed, "--lines", "60", "--out", fixture.tmpPath("simia00.tmp").string()},
+                               fixture.installation.root());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
 
     // Field 10 holds the bar numbers after the bar grouping, the cut groups after the cut grouping.

@@ -15,6 +15,10 @@ Folders foldersUnder(const std::string& installDir) {
   return folders;
 }
 
+std::string withoutTrailingSeparator(const std::string& folder) {
+  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
 Folders loadFolders(dos::FileSystem& files) {
   TextReader pathFile = TextReader::open(files, file::kPathFile);
   return foldersUnder(pathFile.readField());

@@ -20,17 +20,8 @@ namespace kestul {
 
 namespace {
 
-// The registration key: fields 1, 2, 3, 26 and 11, in this order.
-constexpr std::array<int, 5> kKeyFields = {suite::field::kJob, suite::field::kJobReference, suite::field::kJobNumber,
-                                           suite::field::kPiece, suite::field::kProfile};
-
-using Key = RegistrationKey;
-
-Key keyOf(const suite::CutRecord& record) {
-  Key key;
-  for (size_t i = 0; i < kKeyFields.size(); ++i) key[i] = record[kKeyFields[i]];
-  return key;
-}
+using Key = suite::RegistrationKey;
+using suite::registrationKeyOf;
 
 // Writes the key list.
 void writeKeyList(const Context& context) {
@@ -40,7 +31,7 @@ void writeKeyList(const Context& context) {
   {
     suite::TextReader in = suite::TextReader::open(context.files(), cuts);
     suite::readCutRecord(in, record);
-    current = keyOf(record);
+    current = registrationKeyOf(record);
   }
   suite::TextReader in = suite::TextReader::open(context.files(), cuts);
   suite::TextWriter list =
@@ -48,7 +39,7 @@ void writeKeyList(const Context& context) {
   list.writeRecord(current);
   while (!in.atEnd()) {
     suite::readCutRecord(in, record);
-    Key key = keyOf(record);
+    Key key = registrationKeyOf(record);
     if (key != current) {
       list.writeRecord(key);
       current = std::move(key);

@@ -20,16 +20,12 @@ dos::Rgb6 upgradeColour(int level) {
   return {static_cast<uint8_t>(level), greenBlue, greenBlue};
 }
 
-std::string withoutTrailingSeparator(const std::string& folder) {
-  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
-}
-
 }  // namespace
 
 void replaceProgramFiles(dos::System& system, const suite::Folders& folders, const std::string& programName) {
   const std::string program = folders.tmpDir + programName + ".exe";
   const std::string companion = folders.tmpDir + programName + ".obj";
-  const std::string destination = withoutTrailingSeparator(folders.installDir);
+  const std::string destination = suite::withoutTrailingSeparator(folders.installDir);
   suite::runCommand(system.shell, suite::copyCommand(program, destination));
   suite::runCommand(system.shell, suite::copyCommand(companion, destination));
   suite::runCommand(system.shell, suite::deleteCommand(program));

@@ -18,11 +18,6 @@ dos::Command conversionCommand(const Context& context, const std::string& stickD
                                {stickDir + pattern, "-w", "--o", context.folders().tmpDir});
 }
 
-// A folder without its trailing backslash, as the copy command wants its destination.
-std::string withoutTrailingSeparator(const std::string& folder) {
-  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
-}
-
 // The stick's drawings are deleted only once every converted drawing stands in dwgDir whole: a copy
 // that failed (a full disk) only complains on the screen, and deleting the originals then would lose
 // them. A missing or short copy stops the program with the stick untouched.
@@ -64,7 +59,7 @@ void transferDrawings(const Context& context) {
   if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
 
   suite::showMessageThenBlank(screen, message::kUpdatingDrawings);
-  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
+  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", suite::withoutTrailingSeparator(folders.dwgDir)));
 
   checkDrawingsArrived(context);
   suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);

@@ -51,7 +51,7 @@ std::vector<Source> singleSource(FileSystem& files, const std::string& path) {
   }
   for (const DirEntry& entry : entries)
     if (entry.hostName == hostName) return {{path, path, nameInFolder(entry)}};
-  return {{path, path, asciiUpper(parts.name)}};
+  return {{path, path, upperCase(parts.name)}};
 }
 
 // Copies one file; prints the complaint and returns false when it fails.

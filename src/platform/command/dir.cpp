@@ -56,7 +56,7 @@ std::string entryLine(const DirEntry& entry) {
 // The folder as DOS names it in the header: in capitals, without the separator that ends it, except
 // for the root of a drive ("A:\").
 std::string shownFolder(const std::string& folder) {
-  std::string shown = asciiUpper(folder);
+  std::string shown = upperCase(folder);
   if (shown.size() == 2 && shown[1] == ':') return shown + "\\";
   bool driveRoot = shown.size() == 3 && shown[1] == ':';
   while (shown.size() > 1 && !driveRoot && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
