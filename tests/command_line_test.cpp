@@ -29,7 +29,7 @@ class Installed : public ::testing::Test {
 #ifdef _WIN32
     GTEST_SKIP() << "cmake --install of a cross build runs on the build host, not under Wine";
 #endif
-    RunResult installed = runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop().string()}, root_.path());
+    RunResult installed = runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop().string()}, root_.path());
     ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
     fs::create_directories(stick());
     writeFile(stick() / "JOB1.TXT", "an export\r\n");
@@ -48,7 +48,7 @@ class Installed : public ::testing::Test {
     env.emplace("DOS_SCREEN", "plain");
     env.emplace("DOS_DELAYS", "0");
     env.emplace("DOS_DRIVE_A", stick().string());
-    return runProgram((shop() / program).string(), args, shop(), env);
+    return runBinary((shop() / program).string(), args, shop(), env);
   }
 
   // Runs the program and checks that nothing under the root changed, names and bytes.

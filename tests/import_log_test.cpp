@@ -24,7 +24,7 @@ class ImportLogRuns : public ::testing::Test {
   }
   // Two exports of three cuts each, and a third that repeats the first.
   void layOutStick() {
-    RunResult exports = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
                                    {"--seed", "5", "--lines", "3", "--count", "2", "--dir", inst.stick().string()},
                                    inst.root());
     ASSERT_EQ(exports.exitStatus, 0) << exports.err;
@@ -34,7 +34,7 @@ class ImportLogRuns : public ::testing::Test {
     fs::copy_file(made[0], inst.stick() / "AGAIN.TXT");
   }
   RunResult run() {
-    return runProgram(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+    return runBinary(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   }
   fs::path log() const { return inst.dat() / "kestul.log"; }
   // The log's lines without their date and time, each of which must be there.

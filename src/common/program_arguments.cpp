@@ -23,6 +23,17 @@ constexpr dos::ErrorCode kErrorStatuses[] = {
     dos::ErrorCode::PathFileAccessError, dos::ErrorCode::PathNotFound,
 };
 
+// What the environment of both programs means.
+constexpr std::string_view kEnvironment = R"(
+Environment:
+  DOS_DRIVE_X   the host folder that drive letter X: stands for (DOS_DRIVE_A=/media/stick); a drive
+                without one cannot be reached
+  DOS_SCREEN    ansi: the terminal, in colour, with the fades; plain: the messages as plain UTF-8
+                lines; unset: ansi on a terminal, plain otherwise
+  DOS_DELAYS    0 turns off the waits: kestul's pause at start-up and the fades'
+  DOS_EMULATOR  the command that runs the suite's MS-DOS programs (default: dosbox on the PATH)
+)";
+
 std::string usageLine(const ProgramText& text, std::span<const ProgramWord> words) {
   std::string line = "usage: " + std::string(text.name) + " [";
   for (const ProgramWord& word : words) line += std::string(word.word) + " | ";
@@ -51,8 +62,9 @@ int runCommandLine(int argc, const char* const* argv, const ProgramText& text, i
   const std::string_view word = argv[1];
   if (argc == 2) {
     if (word == "--help" || word == "-h") {
-      std::fprintf(out, "%s\n%.*s\n%s", usageLine(text, words).c_str(), static_cast<int>(text.help.size()),
-                   text.help.data(), exitStatuses(text).c_str());
+      const std::string help = usageLine(text, words) + "\n" + std::string(text.help) + std::string(kEnvironment) +
+                               std::string(text.files) + "\n" + exitStatuses(text);
+      std::fputs(help.c_str(), out);
       return 0;
     }
     if (word == "--version") {

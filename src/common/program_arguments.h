@@ -26,8 +26,10 @@ struct ProgramWord {
 
 struct ProgramText {
   std::string_view name;  // "kestul"
-  // The help before the exit statuses: what the program does, its words, environment and files.
+  // The help before the environment: what the program does, and its words.
   std::string_view help;
+  // The files it reads and writes, after the environment (which both programs share).
+  std::string_view files;
   // What the exit status is after a normal run ("that of vardo.exe, which is started in its place").
   std::string_view normalStatus;
 };

@@ -11,6 +11,7 @@
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
 #include "platform/dos_path.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/host_probe.h"
 
@@ -18,7 +19,6 @@ namespace kestul {
 
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 
 CheckItem ok(std::string text) { return {true, std::move(text)}; }
 CheckItem problem(std::string text) { return {false, std::move(text)}; }
@@ -233,7 +233,7 @@ class Checker {
       std::vector<char> buffer(size_t{1} << 16);
       for (size_t got; (got = in->read(buffer.data(), buffer.size())) > 0; size += got) {
         if (mark == UINT64_MAX)
-          if (const void* at = std::memchr(buffer.data(), kEndOfFileMark, got))
+          if (const void* at = std::memchr(buffer.data(), dos::kEndOfFileMark, got))
             mark = size + static_cast<uint64_t>(static_cast<const char*>(at) - buffer.data());
         if (mark == UINT64_MAX) last = buffer[got - 1];
         else if (mark > size) last = buffer[mark - size - 1];

@@ -22,15 +22,9 @@ plimso.exe, appended to the archive, and deleted from the stick.
                nothing; exit status 0 when all is well, 1 otherwise
   -h, --help   show this help
   --version    show the version
+)";
 
-Environment:
-  DOS_DRIVE_X   the host folder that drive letter X: stands for (DOS_DRIVE_A=/media/stick); a drive
-                without one cannot be reached
-  DOS_SCREEN    ansi: the terminal, in colour, with the fades; plain: the messages as plain UTF-8
-                lines; unset: ansi on a terminal, plain otherwise
-  DOS_DELAYS    0 turns off the pause at start-up and the fades' waits
-  DOS_EMULATOR  the command that runs the suite's MS-DOS programs (default: dosbox on the PATH)
-
+constexpr std::string_view kFiles = R"(
 Files (folders of the installation that path.dat names):
   reads     path.dat (working folder), _dat\parambas.dat, _dat\alakopa.dat, the stick's *.txt and
             drawings (*.bmp, *.png) in the folder of the parameter diefth
@@ -42,7 +36,7 @@ Files (folders of the installation that path.dat names):
   runs      plimso.exe, pictview.exe, and at the end vardo.exe in its place
 )";
 
-constexpr suite::ProgramText kText{"kestul", kHelp, "a normal run: the exit status of vardo.exe, started in its place"};
+constexpr suite::ProgramText kText{"kestul", kHelp, kFiles, "a normal run: the exit status of vardo.exe, started in its place"};
 
 int runImport() { return dos::runProgram(kestul::runImport); }
 

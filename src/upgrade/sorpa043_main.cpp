@@ -17,15 +17,9 @@ working folder that holds path.dat, and asks nothing.
 
   -h, --help   show this help
   --version    show the version
+)";
 
-Environment:
-  DOS_DRIVE_X   the host folder that drive letter X: stands for (DOS_DRIVE_A=/media/stick); a drive
-                without one cannot be reached
-  DOS_SCREEN    ansi: the terminal, in colour, with the fades; plain: the messages as plain UTF-8
-                lines; unset: ansi on a terminal, plain otherwise
-  DOS_DELAYS    0 turns off the fades' waits
-  DOS_EMULATOR  the command that runs the suite's MS-DOS programs (default: dosbox on the PATH)
-
+constexpr std::string_view kFiles = R"(
 Files (folders of the installation that path.dat names):
   reads     path.dat (working folder), _tmp\sorpathm.tmp (the release's version), _dat\parambas.dat
   writes    the import program's files in the installation folder (from _tmp), _dat\parambas.dat
@@ -34,7 +28,7 @@ Files (folders of the installation that path.dat names):
   runs      galdrimo.exe in its place
 )";
 
-constexpr suite::ProgramText kText{"sorpa043", kHelp,
+constexpr suite::ProgramText kText{"sorpa043", kHelp, kFiles,
                                    "a normal run: the exit status of galdrimo.exe, started in its place"};
 
 int runUpgrade() { return dos::runProgram(sorpa::runUpgrade); }
