@@ -207,4 +207,21 @@ TEST_F(Installed, CheckTellsAFolderThisUserCannotWrite) {
       << result.out;
 }
 
+// The same check on a temporary installation, so that it runs on every host (under Wine too): all
+// is well with the three programs in place and the stick folder there.
+TEST(HealthCheck, AllIsWellOnThisHostAndNothingIsTouched) {
+  TempInstallation inst;
+  for (const char* program : {"plimso.exe", "vardo.exe", "pictview.exe"}) writeScript(inst.install() / program, "exit 0\n");
+  const auto names = entryNames(inst.root());
+  const auto files = snapshot(inst.root());
+  RunResult result = runBinary(KESTUL_BINARY, {"--check"}, inst.work(), {{"DOS_SCREEN", "plain"}});
+  EXPECT_EQ(result.exitStatus, 0) << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(") is reachable at "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("PROBLEM"), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with("\nAll is well.\n")) << result.out;
+  EXPECT_EQ(entryNames(inst.root()), names);
+  EXPECT_TRUE(snapshot(inst.root()) == files);
+}
+
 }  // namespace
