@@ -77,8 +77,8 @@ class Checker {
                                driveAdvice(installDir)));
       return false;
     }
-    items_.push_back(ok("path.dat names the installation folder " + installDir +
-                        (host != installDir ? " (" + host + ")" : std::string())));
+    const bool sameText = host == installDir || host + installDir.back() == installDir;
+    items_.push_back(ok("path.dat names the installation folder " + installDir + (sameText ? "" : " (" + host + ")")));
     return true;
   }
 
