@@ -162,6 +162,8 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
       {"no path.dat", [&] { fs::remove(shop() / "path.dat"); }, "path.dat: File not found in "},
       {"path.dat naming no folder", [&] { writeFile(shop() / "path.dat", record({(root_.path() / "gone" / "").string()})); },
        "which is no folder"},
+      {"path.dat naming a drive that is not mapped", [&] { writeFile(shop() / "path.dat", record({"Q:\\ABC\\"})); },
+       "or set DOS_DRIVE_Q to the host folder that drive Q: stands for", {{"DOS_DRIVE_Q", ""}}},
       {"a key missing", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\", ""})); },
        "lack the keys arxnam, prokop, kodtem, veltis, ekdosi: add a record"},
       {"a parameter record of two fields", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\"})); },

@@ -19,7 +19,6 @@ namespace kestul {
 
 namespace {
 
-
 CheckItem ok(std::string text) { return {true, std::move(text)}; }
 CheckItem problem(std::string text) { return {false, std::move(text)}; }
 
@@ -30,6 +29,15 @@ std::string shown(dos::FileSystem& files, const std::string& dosPath) {
     return files.hostPath(dosPath);
   } catch (const dos::Error&) {
     return dos::displayPath(dosPath);
+  }
+}
+
+// Whether the DOS path names a folder; a drive that is not mapped names none.
+bool isFolder(dos::FileSystem& files, const std::string& dosPath) {
+  try {
+    return files.isFolder(dosPath);
+  } catch (const dos::Error&) {
+    return false;
   }
 }
 
@@ -57,7 +65,7 @@ class Checker {
       suite::TextReader in = suite::TextReader::open(files_, suite::file::kPathFile);
       installDir = in.readField();
     } catch (const dos::Error& error) {
-      items_.push_back(problem("path.dat: " + std::string(dos::errorName(error.code())) + " in " + shown(files_, ".") +
+      items_.push_back(problem("path.dat: " + std::string(dos::errorName(error.code())) + " in the working folder" +
                                ": start kestul in the working folder whose path.dat names the installation folder "
                                "(its first field, ending with a separator, e.g. \"/srv/shop/\" or \"C:\\ABC\\\")"));
       return false;
@@ -72,7 +80,7 @@ class Checker {
                                "for beside it (" + installDir + "_dat\\ ...): add the separator"));
     }
     const std::string host = shown(files_, installDir);
-    if (!files_.isFolder(installDir)) {
+    if (!isFolder(files_, installDir)) {
       items_.push_back(problem("path.dat names " + installDir + ", which is no folder (" + host + "): correct path.dat" +
                                driveAdvice(installDir)));
       return false;
@@ -134,7 +142,7 @@ class Checker {
     std::string bad;
     for (const auto& [name, dosPath] : folders) {
       const std::string host = shown(files_, *dosPath);
-      if (!files_.isFolder(*dosPath)) {
+      if (!isFolder(files_, *dosPath)) {
         items_.push_back(problem("folder " + std::string(name) + " is missing (" + host + "): create it"));
       } else if (!dos::folderWritable(host)) {
         items_.push_back(problem("folder " + std::string(name) + " (" + host +
@@ -186,19 +194,21 @@ class Checker {
     if (!endsWithSeparator(stickDir_))
       items_.push_back(problem(where + ": the value does not end with a separator, and file names are appended to it "
                                "directly: add the separator"));
-    bool reachable = false;
-    try {
-      reachable = files_.isFolder(stickDir_);
-    } catch (const dos::Error&) {
-    }
-    if (!reachable) {
+    if (!isFolder(files_, stickDir_)) {
       items_.push_back(problem(where + " cannot be reached (" + host + "): put the stick in and mount it" +
                                driveAdvice(stickDir_) + ", or correct diefth"));
       return;
     }
+    std::vector<dos::DirEntry> entries;
+    try {
+      entries = files_.list(stickDir_);
+    } catch (const dos::Error& error) {
+      items_.push_back(problem(where + " cannot be listed (" + error.what() + "): give this user read permission on it"));
+      return;
+    }
     size_t exports = 0;
     size_t drawings = 0;
-    for (const dos::DirEntry& entry : files_.list(stickDir_)) {
+    for (const dos::DirEntry& entry : entries) {
       if (entry.isDirectory) continue;
       const size_t dot = entry.shortName.rfind('.');
       if (dot == std::string::npos) continue;
