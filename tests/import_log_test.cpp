@@ -22,7 +22,7 @@ class ImportLogRuns : public ::testing::Test {
     writeScript(inst.install() / "plimso.exe", "exit 0\n");
     writeScript(inst.install() / "vardo.exe", "exit 0\n");
   }
-  // Two exports of three cuts each, and a third that repeats the first.
+  // Two exports of three cuts each, a third that repeats the first, and a drawing.
   void layOutStick() {
     RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
                                    {"--seed", "5", "--lines", "3", "--count", "2", "--dir", inst.stick().string()},
@@ -32,6 +32,8 @@ class ImportLogRuns : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(inst.stick())) made.push_back(entry.path());
     ASSERT_EQ(made.size(), 2u);
     fs::copy_file(made[0], inst.stick() / "AGAIN.TXT");
+    // A drawing of the kind "prokop" 1 selects, which stays on the stick: there is no converter.
+    writeFile(inst.stick() / "WIN1.BMP", "not converted");
   }
   RunResult run() {
     return runBinary(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
@@ -71,7 +73,7 @@ TEST_F(ImportLogRuns, EachRunLogsItsStartEveryOptimizationTheDrawingsAndTheEnd) 
     else EXPECT_TRUE(lines[i].ends_with(", registered")) << lines[i];
   }
   EXPECT_EQ(refused, 1);
-  EXPECT_EQ(lines[4].rfind("drawings: ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4], "drawings: 0 taken over into _dwg, 1 kept on the stick (WIN1.BMP)");
   EXPECT_EQ(lines[5], "end: starting " + inst.installText() + "vardo.exe");
 
   // The next run appends.
@@ -113,7 +115,7 @@ TEST_F(ImportLogRuns, ALogThatCannotBeWrittenLosesNoImport) {
   fs::create_directories(log());  // a folder where the log should be
   RunResult result = run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_TRUE(fs::is_empty(inst.stick()));
+  EXPECT_EQ(entryNames(inst.stick()), std::vector<std::string>{"WIN1.BMP"});  // every export taken
   EXPECT_TRUE(fs::exists(inst.dat() / "alakopa.dat"));
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err.rfind("kestul: the import log could not be written (", 0), 0u) << result.err;

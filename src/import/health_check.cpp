@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "common/cut_record.h"
@@ -10,8 +9,8 @@
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
+#include "import/archive_extent.h"
 #include "platform/dos_path.h"
-#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/host_probe.h"
 
@@ -233,21 +232,11 @@ class Checker {
       items_.push_back(ok("archive " + host + " is not there yet (the first import creates it)"));
       return;
     }
-    // The bytes as they stand: the first end-of-file mark and the last byte before the end.
-    uint64_t size = 0;
-    uint64_t mark = UINT64_MAX;
-    char last = '\n';
+    ArchiveExtent extent;
     size_t fields = 0;
     try {
       std::unique_ptr<dos::InputFile> in = files_.openInput(archive);
-      std::vector<char> buffer(size_t{1} << 16);
-      for (size_t got; (got = in->read(buffer.data(), buffer.size())) > 0; size += got) {
-        if (mark == UINT64_MAX)
-          if (const void* at = std::memchr(buffer.data(), dos::kEndOfFileMark, got))
-            mark = size + static_cast<uint64_t>(static_cast<const char*>(at) - buffer.data());
-        if (mark == UINT64_MAX) last = buffer[got - 1];
-        else if (mark > size) last = buffer[mark - size - 1];
-      }
+      extent = measureArchive(*in, 0);
       suite::TextReader records = suite::TextReader::open(files_, archive);
       while (!records.atEnd()) {
         records.readField();
@@ -260,12 +249,11 @@ class Checker {
     const size_t whole = fields / suite::kCutRecordFields;
     const size_t left = fields % suite::kCutRecordFields;
     bool sound = true;
-    if (mark != UINT64_MAX && mark + 1 < size) {
+    if (endsBeforeAppendPosition(extent)) {
       sound = false;
-      items_.push_back(problem("archive " + host + ": an end-of-file mark (byte 1Ah) at byte " + std::to_string(mark) +
-                               " of " + std::to_string(size) + " hides the " + std::to_string(size - mark - 1) +
-                               " bytes behind it from every reading, and the next append cuts them off: remove the "
-                               "mark, or restore the archive from a backup"));
+      items_.push_back(problem("archive " + host + ": " + describeDataEnd(extent) + ", which hides what follows from "
+                               "every reading, and the import refuses to append behind it: remove the mark, or "
+                               "restore the archive from a backup"));
     }
     if (left != 0) {
       sound = false;
@@ -273,10 +261,6 @@ class Checker {
                                " whole records and a last one of " + std::to_string(left) + " of 33 fields, on which "
                                "the next import stops (\"Input past end of file\"): restore the archive from a backup, "
                                "or cut it back to its last whole record"));
-    } else if (last != '\n' && size > 0) {
-      sound = false;
-      items_.push_back(problem("archive " + host + ": the last line has no line end, so its last field may be cut "
-                               "short: check the last record (archive_csv shows it), or restore the archive from a backup"));
     }
     if (sound)
       items_.push_back(ok("archive " + host + ": " + std::to_string(whole) + " whole records of 33 fields"));

@@ -54,7 +54,7 @@ void processOptimization(const Context& context, ImportLog& log) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickFile + " from the stick; it stays on the stick");
+                     "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
   const Registration registration = registerOptimization(context);
 
@@ -70,10 +70,11 @@ void processOptimization(const Context& context, ImportLog& log) {
   site.files.remove(entry.stickFile);
 }
 
-void importAll(Context& context, ImportLog& log) {
+void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   dos::System& system = context.system;
   // A stop inside an earlier append is undone before anything reads the archive.
   if (recoverArchive(context.site) == Recovery::ArchiveCutBack) log.archiveCutBack();
+  requireAppendableArchive(context);
   system.clock.pause(1.0);
   fadeIn(system);
   system.screen.setForeground(kTextColour);
@@ -88,14 +89,14 @@ void importAll(Context& context, ImportLog& log) {
     suite::showMessageThenBlank(system.screen, message::kStartingOver);
   }
 
-  transferDrawings(context);
-  log.drawings("moved from the stick into _dwg as the parameter prokop says");
+  log.drawings(transferDrawings(context));
   suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();
   log.handedOver(application);
   log.reportFailure(stderr);
+  lock.release();
   system.processes.replaceWith(system.files.hostPath(application), application);
 }
 
@@ -104,10 +105,12 @@ void importAll(Context& context, ImportLog& log) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  // A second run stops here, having touched nothing, its own log line included.
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
   ImportLog log(context.site);
   log.started(dos::userName());
   try {
-    importAll(context, log);
+    importAll(context, log, *lock);
   } catch (const dos::Error& error) {
     log.stopped(error);
     throw;

@@ -58,7 +58,21 @@ void ImportLog::optimization(const OptimizationLogEntry& entry) {
   write(text + (entry.registered ? ", registered" : ", refused: registered before"));
 }
 
-void ImportLog::drawings(std::string_view summary) { write("drawings: " + std::string(summary)); }
+namespace {
+// "2 taken over into _dwg (A:\WIN1.PNG, A:\WIN2.PNG)", or "0 taken over into _dwg".
+std::string counted(const std::vector<std::string>& names, std::string_view what) {
+  std::string text = std::to_string(names.size()) + " " + std::string(what);
+  for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " (" : ", ") + names[i];
+  return names.empty() ? text : text + ")";
+}
+}  // namespace
+
+void ImportLog::drawings(const DrawingsTransfer& transfer) {
+  std::string text = "drawings: " + counted(transfer.takenOver, "taken over into _dwg") + ", " +
+                     counted(transfer.keptOnStick, "kept on the stick");
+  if (!transfer.notSelected.empty()) text += ", " + counted(transfer.notSelected, "of the kind not selected deleted");
+  write(text);
+}
 
 void ImportLog::handedOver(const std::string& program) { write("end: starting " + program); }
 

@@ -4,7 +4,7 @@
 //   2026-12-24 10:30:00 start: kestul 1.1.0, installation C:\ABC\ (/srv/c/ABC/), user anna
 //   2026-12-24 10:30:02 optimization A:\JOB1.TXT: code " 004", 40 cuts, cut codes 121 to 160, registered
 //   2026-12-24 10:30:03 optimization A:\JOB2.TXT: code " 005", 40 cuts, cut codes 161 to 200, refused: registered before
-//   2026-12-24 10:30:04 drawings: ...
+//   2026-12-24 10:30:04 drawings: 2 taken over into _dwg (WIN1.PNG, WIN2.PNG), 1 kept on the stick (BAD.PNG)
 //   2026-12-24 10:30:05 end: starting C:\ABC\vardo.exe
 //   2026-12-24 10:30:05 end: stopped by Disk full: C:\ABC\_dat\alakopa.dat (exit status 61)
 //
@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "common/folders.h"
+#include "import/transfer/drawings.h"
 #include "platform/error.h"
 
 namespace kestul {
@@ -53,8 +54,9 @@ class ImportLog {
   void started(std::string_view user);
   void archiveCutBack();
   void optimization(const OptimizationLogEntry& entry);
-  // What the drawings transfer did, as its summary says it.
-  void drawings(std::string_view summary);
+  // What the drawings transfer did; drawings of the kind not selected, deleted unconverted, are
+  // counted when there are any.
+  void drawings(const DrawingsTransfer& transfer);
   void handedOver(const std::string& program);
   void stopped(const dos::Error& error);
 
