@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "common/installation_files.h"
 #include "import/import_cycle.h"
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
@@ -37,6 +38,14 @@ std::string exportLine(const std::string& job) {
   at(231, "POS 7");
   at(293, "   1");
   return line + "\r\n";
+}
+
+// Every file of the installation and the stick, with its bytes: what must still be there. The lock
+// file is left out: the first run of either program creates it, empty, and it stays for good.
+std::map<std::string, std::string> installationSnapshot(const fs::path& root) {
+  std::map<std::string, std::string> files = snapshot(root);
+  std::erase_if(files, [](const auto& entry) { return fs::path(entry.first).filename() == suite::file::kLock; });
+  return files;
 }
 
 // Files of `before` that are gone or changed, less those the run is meant to rewrite or use up.
@@ -138,7 +147,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
     TempInstallation inst;
     addPrograms(inst);
     c.prepare(inst);
-    const auto before = snapshot(inst.root());
+    const auto before = installationSnapshot(inst.root());
     RunResult result = runKestul(inst);
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     if (c.status != 0) {
@@ -425,14 +434,14 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
     TempDir elsewhere;
     c.prepare(site.inst.stick(), elsewhere.path());
     writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
-    const auto before = snapshot(site.inst.stick());
+    const auto before = installationSnapshot(site.inst.stick());
     RunResult first = site.run();
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     EXPECT_EQ(site.archiveLines(), 33u);
     // The export is taken, and the folder is left as it was, with what it holds.
     auto left = before;
     left.erase("kitchen.txt");
-    EXPECT_EQ(snapshot(site.inst.stick()), left);
+    EXPECT_EQ(installationSnapshot(site.inst.stick()), left);
     EXPECT_EQ(first.out.find(kConvertingDrawings), std::string::npos) << "a folder was taken for a drawing";
     if (!c.listedFolder.empty()) {
       const std::string listing = readFile(site.inst.dat() / "lista.dat");
@@ -468,18 +477,15 @@ TEST(BadInput, AStickFolderThatCannotBeReachedStopsAtTheFirstListingAndChangesNo
     } else {
       site.setParam("diefth", c.diefth);
     }
-    const auto before = snapshot(site.inst.root());
+    const auto before = installationSnapshot(site.inst.root());
     RunResult result = site.run(c.env);
     EXPECT_EQ(result.exitStatus, 76) << result.err;
     EXPECT_EQ(result.err, "Path not found: " + shown +
                               " (the stick folder \"diefth\" cannot be reached: the stick may not be in)\n");
-    // Nothing changes but the import log, which tells of the stop, and the installation's lock file,
-    // created when missing and never deleted.
-    auto after = snapshot(site.inst.root());
+    // Nothing changes but the import log, which tells of the stop.
+    auto after = installationSnapshot(site.inst.root());
     EXPECT_NE(after["inst/_dat/kestul.log"].find(" end: stopped by Path not found: "), std::string::npos);
     after.erase("inst/_dat/kestul.log");
-    EXPECT_EQ(after["inst/_dat/kleidoma.lck"], "");
-    after.erase("inst/_dat/kleidoma.lck");
     EXPECT_EQ(after, before);
     EXPECT_FALSE(fs::exists(site.inst.dat() / "lista.dat"));
     EXPECT_EQ(site.ran(), "");
@@ -569,7 +575,7 @@ TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {
     writeFile(inst.install() / "Kestul.exe", "old program");
     writeScript(inst.install() / "galdrimo.exe", "exit 0\n");
     c.prepare(inst);
-    const auto before = snapshot(inst.root());
+    const auto before = installationSnapshot(inst.root());
     RunResult result =
         runBinary(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
