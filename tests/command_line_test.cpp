@@ -21,8 +21,8 @@ namespace {
 using namespace testing_support;
 
 // An installed shop: <root>/shop from cmake --install (its own working folder, path.dat naming it),
-// with an upgrade release waiting in _tmp and sorpa files in the working folder (what a run of
-// sorpa043 would take away), and <root>/stick, drive A:, holding an export, a drawing and a .zip.
+// with an upgrade release waiting in _tmp and the upgrade program and another sorpa file in the
+// working folder (what a run of sorpa043 would take away), and <root>/stick, drive A:, holding an export, a drawing and a .zip.
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +38,8 @@ class Installed : public ::testing::Test {
     writeFile(shop() / "_tmp" / "Kestul.exe", "new program");
     writeFile(shop() / "_tmp" / "sorpathm.tmp", record({"9.9"}));
     writeFile(shop() / "sorpathm.tmp", "w");
+    // The upgrade program comes with a release and is started in the working folder it then deletes.
+    fs::copy_file(SORPA_BINARY, shop() / "sorpa043");
   }
 
   fs::path shop() const { return root_.path() / "shop"; }
@@ -177,6 +179,9 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
        "an end-of-file mark (1Ah) at byte offset "},
       {"a journal left over", [&] { writeFile(dat / "alakopa.jnl", "0\r\n"); }, "the journal _dat\\alakopa.jnl is left"},
       {"no plimso.exe", [&] { fs::remove(shop() / "plimso.exe"); }, "plimso.exe is missing"},
+      {"an MS-DOS vardo.exe and no emulator",
+       [&] { writeFile(shop() / "vardo.exe", std::string("MZ") + std::string(62, '\0')); },
+       "vardo.exe (" , {{"DOS_EMULATOR", (root_.path() / "no-such-emulator").string()}}},
       {"vardo.exe not executable",
        [&] { fs::permissions(shop() / "vardo.exe", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace); },
        "vardo.exe (" },
@@ -195,6 +200,17 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
     fs::remove_all(root_.path());
     fs::copy(scratch.path(), root_.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
+}
+
+TEST_F(Installed, CheckNamesAnMsDosProgramAndItsEmulator) {
+  writeFile(shop() / "plimso.exe", std::string("MZ") + std::string(62, '\0'));
+  writeScript(root_.path() / "emulator", "exit 0\n");
+  RunResult result = runTouchingNothing("kestul", {"--check"}, {{"DOS_EMULATOR", (root_.path() / "emulator").string()}});
+  EXPECT_EQ(result.exitStatus, 0) << result.out;
+  EXPECT_NE(result.out.find("ok       plimso.exe is an MS-DOS program (" + (shop() / "plimso.exe").string() +
+                            "), started in the emulator " + (root_.path() / "emulator").string()),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(Installed, CheckTellsAFolderThisUserCannotWrite) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "common/cut_record.h"
 #include "common/folders.h"
@@ -11,6 +12,7 @@
 #include "common/text_record.h"
 #include "import/archive_extent.h"
 #include "platform/dos_path.h"
+#include "platform/dos_program.h"
 #include "platform/error.h"
 #include "platform/host_probe.h"
 
@@ -38,6 +40,11 @@ bool isFolder(dos::FileSystem& files, const std::string& dosPath) {
   } catch (const dos::Error&) {
     return false;
   }
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 bool endsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
@@ -274,6 +281,14 @@ class Checker {
       return;
     }
     const std::string host = shown(files_, dosPath);
+    if (dos::isDosProgramFile(host)) {
+      if (std::optional<std::string> emulator = dos::findEmulator(environmentValue, dos::kThisHost)) {
+        items_.push_back(ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + *emulator));
+      } else {
+        items_.push_back(problem(name + " (" + host + ") cannot be started: " + dos::noEmulatorDetail(environmentValue)));
+      }
+      return;
+    }
     if (!dos::hostCanExecute(host)) {
       items_.push_back(problem(name + " (" + host + ") cannot be started: make it executable (chmod +x)"));
       return;
