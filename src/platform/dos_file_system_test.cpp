@@ -1,10 +1,13 @@
 // The DOS file layer over host primitives that a test changes: moves between file systems.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include "platform/command_interpreter.h"
 #include "platform/error.h"
 #include "platform/host_files.h"
+#include "support/fakes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -128,3 +131,50 @@ TEST(DosFileSystem, ReplaceAcrossFileSystemsIsWholeOrNothing) {
 }
 
 }  // namespace
+
+// A file that the programs delete or replace goes even when it is read-only (chmod 0444 on POSIX, the
+// read-only attribute on Windows): the stick's export after registration, its drawings (deleted by
+// `del`), parambas.dat, the stage files.
+TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
+  const struct {
+    const char* what;
+    std::function<void(dos::FileSystem&, const std::string& file, const std::string& folder)> action;
+    const char* after;  // the file's contents afterwards; nullptr when it is gone
+  } cases[] = {
+      {"remove", [](dos::FileSystem& files, const std::string& file, const std::string&) { files.remove(file); },
+       nullptr},
+      {"replace",
+       [](dos::FileSystem& files, const std::string& file, const std::string& folder) {
+         files.replace(folder + "parambas.tmp", file);
+       },
+       "new"},
+      {"output",
+       [](dos::FileSystem& files, const std::string& file, const std::string&) {
+         auto out = files.openOutput(file, dos::OpenMode::Output);
+         out->write("new");
+         out->close();
+       },
+       "new"},
+      {"del", [](dos::FileSystem& files, const std::string&, const std::string& folder) {
+         testing_support::RecordingScreen screen;
+         testing_support::RecordingProcesses processes;
+         dos::makeCommandInterpreter(files, screen, processes)->run(dos::Command{{"del", folder + "*.BMP"}});
+         EXPECT_EQ(screen.lines, std::vector<std::string>{});
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() / "parambas.tmp", "new");
+    fs::path file = dir.path() / "X.BMP";
+    writeFile(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto files = dos::makeHostFileSystem();
+    EXPECT_NO_THROW(c.action(*files, dir.prefix() + "X.BMP", dir.prefix())) << c.what;
+    if (c.after == nullptr)
+      EXPECT_FALSE(fs::exists(file)) << c.what;
+    else
+      EXPECT_EQ(readFile(file), c.after) << c.what;
+    if (fs::exists(file)) fs::permissions(file, fs::perms::owner_all);
+  }
+}

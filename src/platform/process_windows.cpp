@@ -23,7 +23,7 @@ void letChildrenInheritStandardHandles() {
 
 // Starts the program; on failure returns nothing and leaves the error in GetLastError.
 HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arguments) {
-  std::wstring application = wideFromUtf8(hostProgram);
+  std::wstring application = win32ProgramPath(hostProgram);
   std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(hostProgram, arguments));
   std::fflush(nullptr);  // what was written so far comes before the program's own output
   letChildrenInheritStandardHandles();
