@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host_files.h"
@@ -208,7 +209,7 @@ class DosFileSystem final : public FileSystem {
     char tail[128];
     size_t got = file.readAt(tailStart, tail, static_cast<size_t>(size - tailStart));
     if (got == 0) return size;
-    const void* mark = std::memchr(tail, 0x1A, got);
+    const void* mark = std::memchr(tail, kEndOfFileMark, got);
     if (mark == nullptr) return size;
     return tailStart + static_cast<uint64_t>(static_cast<const char*>(mark) - tail);
   }
