@@ -218,6 +218,22 @@ TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
   EXPECT_EQ(ranLog(), "plimso\nvardo\n");
 }
 
+// The files the import deletes or replaces go even when they are read-only: the stick's export after
+// registration, parambas.dat, a stage file left in _tmp.
+TEST_F(KestulEndToEnd, ReadOnlyFilesItDeletesOrReplacesGo) {
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+  writeFile(inst.tmp() / "simia01.tmp", "left from before");
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::path& file : {inst.stick() / "kitchen.txt", inst.dat() / "parambas.dat", inst.tmp() / "simia01.tmp"})
+    fs::permissions(file, readOnly);
+
+  RunResult result = run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+  EXPECT_EQ(inst.param("kodtem"), "1");
+}
+
 // _tmp on a file system of its own (a RAM disk): parambas.tmp is written there and must still replace
 // _dat\parambas.dat. /dev/shm stands in for the RAM disk where it is another device than the work folder.
 TEST_F(KestulEndToEnd, TemporaryFolderOnAnotherFileSystem) {
