@@ -106,6 +106,7 @@ TEST(WindowsErrors, Win32CodesMapToTheProgramsErrors) {
       {ERROR_ACCESS_DENIED, false, dos::ErrorCode::PermissionDenied},
       {ERROR_WRITE_PROTECT, false, dos::ErrorCode::PermissionDenied},
       {ERROR_SHARING_VIOLATION, false, dos::ErrorCode::PathFileAccessError},
+      {ERROR_DELETE_PENDING, false, dos::ErrorCode::PathFileAccessError},
       {ERROR_ALREADY_EXISTS, false, dos::ErrorCode::FileAlreadyExists},
       {ERROR_INVALID_NAME, false, dos::ErrorCode::BadFileName},
       {ERROR_CRC, false, dos::ErrorCode::DeviceIoError},

@@ -32,7 +32,8 @@ std::string environmentValue(const char* name);
 //   ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_NOT_READY   Path not found
 //   ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL   Disk full
 //   ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT  Permission denied
-//   ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_DIRECTORY   Path/File access error
+//   ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_DELETE_PENDING, ERROR_DIRECTORY
+//                                    Path/File access error
 //   ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS   File already exists
 //   ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE   Bad file name
 //   anything else                    Device I/O error

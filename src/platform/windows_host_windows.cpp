@@ -69,6 +69,7 @@ ErrorCode windowsErrorCode(DWORD error, bool folderMissing) {
     case ERROR_WRITE_PROTECT: code = ErrorCode::PermissionDenied; break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_DELETE_PENDING:
     case ERROR_DIRECTORY: code = ErrorCode::PathFileAccessError; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: code = ErrorCode::FileAlreadyExists; break;
