@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -117,7 +118,7 @@ TEST(WindowsErrors, Win32CodesMapToTheProgramsErrors) {
 
 // Not a test of its own: the helper process of the test below. Started with SUITE_HOLD_FILE set, it
 // opens that file without sharing (as a virus scanner or a backup can), says so by creating the file
-// SUITE_HOLD_SIGNAL, holds it half a second and ends.
+// SUITE_HOLD_SIGNAL, holds it SUITE_HOLD_MS milliseconds and ends.
 TEST(WindowsFilesHolder, HoldsAFileOpenForAMoment) {
   std::string held = dos::environmentValue("SUITE_HOLD_FILE");
   if (held.empty()) GTEST_SKIP() << "only the helper process of HeldFilesAreWaitedFor";
@@ -125,25 +126,31 @@ TEST(WindowsFilesHolder, HoldsAFileOpenForAMoment) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   writeFile(dos::environmentValue("SUITE_HOLD_SIGNAL"), "held");
-  ::Sleep(500);
+  ::Sleep(static_cast<DWORD>(std::stoul(dos::environmentValue("SUITE_HOLD_MS"))));
   ::CloseHandle(handle);
 }
 
-// Opening, deleting and replacing a file that another process holds open without sharing wait for it
-// (about two seconds at most) instead of failing at once.
+// Opening, deleting, renaming and replacing a file that another process holds open without sharing
+// wait for it, about two seconds at most: a file held half a second is taken, one held four seconds
+// is a Path/File access error.
 TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   const struct {
     const char* what;
     std::function<void(dos::FileSystem&, const std::string& file)> action;
+    int heldMs = 500;
+    std::optional<dos::ErrorCode> error;
   } cases[] = {
       {"open", [](dos::FileSystem& files, const std::string& file) { files.openInput(file); }},
       {"output",
        [](dos::FileSystem& files, const std::string& file) { files.openOutput(file, dos::OpenMode::Output)->close(); }},
       {"remove", [](dos::FileSystem& files, const std::string& file) { files.remove(file); }},
+      {"rename", [this](dos::FileSystem& files, const std::string& file) { files.rename(file, dir.prefix() + "b.dat"); }},
       {"replace",
        [this](dos::FileSystem& files, const std::string& file) { files.replace(dir.prefix() + "new.tmp", file); }},
+      {"remove, held too long", [](dos::FileSystem& files, const std::string& file) { files.remove(file); }, 4000,
+       dos::ErrorCode::PathFileAccessError},
   };
   for (const auto& c : cases) {
     writeFile(dir.path() / "held.dat", "old");
@@ -151,6 +158,7 @@ TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
     fs::remove(dir.path() / "signal");
     setEnvironment("SUITE_HOLD_FILE", (dir.path() / "held.dat").string());
     setEnvironment("SUITE_HOLD_SIGNAL", (dir.path() / "signal").string());
+    setEnvironment("SUITE_HOLD_MS", std::to_string(c.heldMs));
     std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsFilesHolder.*";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -159,9 +167,17 @@ TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
                                  &startup, &holder));
     unsetEnvironment("SUITE_HOLD_FILE");
     unsetEnvironment("SUITE_HOLD_SIGNAL");
+    unsetEnvironment("SUITE_HOLD_MS");
     for (int i = 0; i < 1000 && !fs::exists(dir.path() / "signal"); ++i) ::Sleep(10);
     ASSERT_TRUE(fs::exists(dir.path() / "signal")) << c.what << ": the holder never held the file";
-    EXPECT_NO_THROW(c.action(*files, dir.prefix() + "held.dat")) << c.what;
+    std::optional<dos::ErrorCode> error;
+    try {
+      c.action(*files, dir.prefix() + "held.dat");
+    } catch (const dos::Error& e) {
+      error = e.code();
+    }
+    EXPECT_EQ(error, c.error) << c.what;
+    fs::remove(dir.path() / "b.dat");
     ::WaitForSingleObject(holder.hProcess, INFINITE);
     ::CloseHandle(holder.hProcess);
     ::CloseHandle(holder.hThread);
