@@ -67,7 +67,12 @@ class DosFileSystem final : public FileSystem {
     if (HostError error = host_->flush(source.host)) fail(error, from, source);
     HostError error = host_->move(source.host, target.host, true);
     if (error != 0 && host_->isCrossDevice(error)) return replaceAcrossDevices(from, source, to, target);
-    if (error != 0) fail(error, to, target);
+    if (error != 0) {
+      // The file to move gone in the meantime (another program took it) is what failed, not `to`.
+      HostStatus status = host_->status(source.host, false);
+      if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
+      fail(error, to, target);
+    }
   }
 
   bool exists(std::string_view path) override {

@@ -1,4 +1,4 @@
-// The DOS file layer over host primitives that a test changes: moves between file systems.
+// The DOS file layer over host primitives that a test changes, and what it does the same on every host.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,71 +6,78 @@
 
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
-#include "platform/host_files.h"
+#include "platform/forwarding_files.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
+namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::readFile;
-using testing_support::TempDir;
-using testing_support::writeFile;
+using namespace testing_support;
+
+// The host's primitives, but another program takes the file to be moved away between the flush and
+// the move, as a second import on the same installation can.
+class SourceTakenBeforeTheMove final : public ForwardingHostFiles {
+ public:
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+    host().remove(from);
+    return host().move(from, to, overwrite);
+  }
+};
+
+TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplace) {
+  TempDir dir;
+  writeFile(dir.path() / "parambas.tmp", "new");
+  writeFile(dir.path() / "parambas.dat", "old");
+  std::unique_ptr<FileSystem> files = makeDosFileSystem(std::make_unique<SourceTakenBeforeTheMove>());
+  try {
+    files->replace(dir.prefix() + "parambas.tmp", dir.prefix() + "parambas.dat");
+    FAIL() << "the replace went through";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.code(), ErrorCode::FileNotFound);
+    EXPECT_EQ(error.path(), dir.prefix() + "parambas.tmp");
+  }
+  EXPECT_EQ(readFile(dir.path() / "parambas.dat"), "old");
+}
 
 // The host's primitives, except that a move that replaces a file fails as between two file systems,
-// and the steps named in `failing` fail as on a full disk.
-class TwoDevices final : public dos::HostFiles {
+// and the step named in `failing` fails as on a full disk.
+class TwoDevices final : public ForwardingHostFiles {
  public:
-  static constexpr dos::HostError kCrossDevice = 0x7fff0001;
-  static constexpr dos::HostError kDiskFull = 0x7fff0002;
+  static constexpr HostError kCrossDevice = 0x7fff0001;
+  static constexpr HostError kDiskFull = 0x7fff0002;
   enum class Step { None, CreateCopy, WriteCopy, MoveCopy };
 
   explicit TwoDevices(Step failing) : failing_(failing) {}
 
-  char separator() const override { return host_->separator(); }
-  bool isSeparator(char c) const override { return host_->isSeparator(c); }
-  std::string root() const override { return host_->root(); }
-  std::string driveRoot(char letter) override { return host_->driveRoot(letter); }
-  bool isCrossDevice(dos::HostError error) const override { return error == kCrossDevice; }
-  dos::ErrorCode errorCode(dos::HostError error) const override {
-    return error == kDiskFull ? dos::ErrorCode::DiskFull : host_->errorCode(error);
+  bool isCrossDevice(HostError error) const override { return error == kCrossDevice; }
+  ErrorCode errorCode(HostError error) const override {
+    return error == kDiskFull ? ErrorCode::DiskFull : ForwardingHostFiles::errorCode(error);
   }
-  dos::HostStatus status(const std::string& path, bool followLinks) override { return host_->status(path, followLinks); }
-  std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
-    return host_->ownName(folder, name);
-  }
-  std::vector<dos::HostEntry> entries(const std::string& folder, bool withStatus) override {
-    return host_->entries(folder, withStatus);
-  }
-  std::unique_ptr<dos::InputFile> openInput(const std::string& path, const std::string& dosPath,
-                                            dos::HostError& error) override {
-    return host_->openInput(path, dosPath, error);
-  }
-  std::unique_ptr<dos::HostOutputFile> openOutput(const std::string& path, const std::string& dosPath,
-                                                  dos::OpenMode mode, dos::HostError& error) override {
+  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
+                                             HostError& error) override {
     if (failing_ == Step::CreateCopy) {
       error = kDiskFull;
       return nullptr;
     }
-    auto file = host_->openOutput(path, dosPath, mode, error);
+    auto file = host().openOutput(path, dosPath, mode, error);
     if (failing_ != Step::WriteCopy || file == nullptr) return file;
     file->write("part");  // then the disk is full
     return std::make_unique<Full>(std::move(file));
   }
-  dos::HostError flush(const std::string& path) override { return host_->flush(path); }
-  dos::HostError remove(const std::string& path) override { return host_->remove(path); }
-  dos::HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
     if (overwrite && ++replacingMoves_ == 1) return kCrossDevice;
     if (failing_ == Step::MoveCopy) return kDiskFull;
-    return host_->move(from, to, overwrite);
+    return host().move(from, to, overwrite);
   }
 
  private:
   // An open file whose every write fails as on a full disk.
-  class Full final : public dos::HostOutputFile {
+  class Full final : public HostOutputFile {
    public:
-    explicit Full(std::unique_ptr<dos::HostOutputFile> inner) : inner_(std::move(inner)) {}
-    void write(std::string_view) override { throw dos::Error(dos::ErrorCode::DiskFull, inner_->path()); }
+    explicit Full(std::unique_ptr<HostOutputFile> inner) : inner_(std::move(inner)) {}
+    void write(std::string_view) override { throw Error(ErrorCode::DiskFull, inner_->path()); }
     void sync() override { inner_->sync(); }
     uint64_t length() override { return inner_->length(); }
     void truncate(uint64_t length) override { inner_->truncate(length); }
@@ -80,10 +87,9 @@ class TwoDevices final : public dos::HostFiles {
     size_t readAt(uint64_t offset, char* buffer, size_t size) override { return inner_->readAt(offset, buffer, size); }
 
    private:
-    std::unique_ptr<dos::HostOutputFile> inner_;
+    std::unique_ptr<HostOutputFile> inner_;
   };
 
-  std::unique_ptr<dos::HostFiles> host_ = dos::makeHostFiles();
   Step failing_;
   int replacingMoves_ = 0;
 };
@@ -92,12 +98,12 @@ TEST(DosFileSystem, ReplaceAcrossFileSystemsIsWholeOrNothing) {
   using Step = TwoDevices::Step;
   const struct {
     Step failing;
-    std::optional<dos::ErrorCode> error;
+    std::optional<ErrorCode> error;
   } cases[] = {
       {Step::None, std::nullopt},
-      {Step::CreateCopy, dos::ErrorCode::DiskFull},
-      {Step::WriteCopy, dos::ErrorCode::DiskFull},
-      {Step::MoveCopy, dos::ErrorCode::DiskFull},
+      {Step::CreateCopy, ErrorCode::DiskFull},
+      {Step::WriteCopy, ErrorCode::DiskFull},
+      {Step::MoveCopy, ErrorCode::DiskFull},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -105,12 +111,12 @@ TEST(DosFileSystem, ReplaceAcrossFileSystemsIsWholeOrNothing) {
     fs::create_directories(dir.path() / "_dat");
     writeFile(dir.path() / "_tmp" / "parambas.tmp", "new parameters");
     writeFile(dir.path() / "_dat" / "parambas.dat", "old parameters");
-    auto files = dos::makeDosFileSystem(std::make_unique<TwoDevices>(c.failing));
-    std::optional<dos::ErrorCode> error;
+    auto files = makeDosFileSystem(std::make_unique<TwoDevices>(c.failing));
+    std::optional<ErrorCode> error;
     std::string named;
     try {
       files->replace(dir.prefix() + "_tmp\\parambas.tmp", dir.prefix() + "_dat\\parambas.dat");
-    } catch (const dos::Error& e) {
+    } catch (const Error& e) {
       error = e.code();
       named = e.path();
     }
@@ -130,35 +136,32 @@ TEST(DosFileSystem, ReplaceAcrossFileSystemsIsWholeOrNothing) {
   }
 }
 
-}  // namespace
-
 // A file that the programs delete or replace goes even when it is read-only (chmod 0444 on POSIX, the
 // read-only attribute on Windows): the stick's export after registration, its drawings (deleted by
 // `del`), parambas.dat, the stage files.
 TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
   const struct {
     const char* what;
-    std::function<void(dos::FileSystem&, const std::string& file, const std::string& folder)> action;
+    std::function<void(FileSystem&, const std::string& file, const std::string& folder)> action;
     const char* after;  // the file's contents afterwards; nullptr when it is gone
   } cases[] = {
-      {"remove", [](dos::FileSystem& files, const std::string& file, const std::string&) { files.remove(file); },
-       nullptr},
+      {"remove", [](FileSystem& files, const std::string& file, const std::string&) { files.remove(file); }, nullptr},
       {"replace",
-       [](dos::FileSystem& files, const std::string& file, const std::string& folder) {
+       [](FileSystem& files, const std::string& file, const std::string& folder) {
          files.replace(folder + "parambas.tmp", file);
        },
        "new"},
       {"output",
-       [](dos::FileSystem& files, const std::string& file, const std::string&) {
-         auto out = files.openOutput(file, dos::OpenMode::Output);
+       [](FileSystem& files, const std::string& file, const std::string&) {
+         auto out = files.openOutput(file, OpenMode::Output);
          out->write("new");
          out->close();
        },
        "new"},
-      {"del", [](dos::FileSystem& files, const std::string&, const std::string& folder) {
-         testing_support::RecordingScreen screen;
-         testing_support::RecordingProcesses processes;
-         dos::makeCommandInterpreter(files, screen, processes)->run(dos::Command{{"del", folder + "*.BMP"}});
+      {"del", [](FileSystem& files, const std::string&, const std::string& folder) {
+         RecordingScreen screen;
+         RecordingProcesses processes;
+         makeCommandInterpreter(files, screen, processes)->run(Command{{"del", folder + "*.BMP"}});
          EXPECT_EQ(screen.lines, std::vector<std::string>{});
        },
        nullptr},
@@ -169,7 +172,7 @@ TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
     fs::path file = dir.path() / "X.BMP";
     writeFile(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    auto files = dos::makeHostFileSystem();
+    auto files = makeHostFileSystem();
     EXPECT_NO_THROW(c.action(*files, dir.prefix() + "X.BMP", dir.prefix())) << c.what;
     if (c.after == nullptr)
       EXPECT_FALSE(fs::exists(file)) << c.what;
@@ -178,3 +181,6 @@ TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
     if (fs::exists(file)) fs::permissions(file, fs::perms::owner_all);
   }
 }
+
+}  // namespace
+}  // namespace dos
