@@ -1,12 +1,20 @@
 // `cmake --install` lays out an installation folder that the programs can run in as it is.
 #include <gtest/gtest.h>
 
+#include "common/parameter_keys.h"
 #include "support/dos_images.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace testing_support;
+
+// The install template holds every key the programs use, once each, in the order of kAllKeys.
+TEST(InstallLayout, TheTemplateHoldsEveryParameterKey) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : installTemplateParams()) keys.push_back(key);
+  EXPECT_EQ(keys, std::vector<std::string>(suite::param::kAllKeys.begin(), suite::param::kAllKeys.end()));
+}
 
 RunResult install(const fs::path& prefix) {
   return runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", prefix.string()}, prefix.parent_path());
@@ -28,9 +36,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
     EXPECT_NE(fs::status(root / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
   EXPECT_EQ(readFile(root / "path.dat"), record({root.string() + "/"}));
-  std::string params = readFile(root / "_dat" / "parambas.dat");
-  for (const char* key : {"arxnam", "diefth", "prokop", "kodtem", "veltis", "ekdosi"})
-    EXPECT_NE(params.find(std::string("\"") + key + "\","), std::string::npos) << key;
+  EXPECT_EQ(readFile(root / "_dat" / "parambas.dat"), readFile(INSTALL_TEMPLATE));
 
   // A second install keeps the parameters the user has edited.
   writeFile(root / "_dat" / "parambas.dat", record({"diefth", "B:\\\\", ""}));
@@ -39,9 +45,10 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 
   // The installed import runs there with an empty stick and hands over to the stand-in application.
   fs::create_directories(prefix.path() / "stick");
-  writeFile(root / "_dat" / "parambas.dat",
-            record({"arxnam", "", ""}) + record({"diefth", (prefix.path() / "stick").string() + "/", ""}) +
-                record({"prokop", "1", ""}) + record({"kodtem", "0", ""}) + record({"veltis", " 000", ""}));
+  std::string params;
+  for (const auto& [key, value] : installTemplateParams())
+    params += record({key, key == "diefth" ? (prefix.path() / "stick").string() + "/" : value, ""});
+  writeFile(root / "_dat" / "parambas.dat", params);
   RunResult run = runBinary((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("vardo.exe"), std::string::npos) << run.out;

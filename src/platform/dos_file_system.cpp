@@ -207,7 +207,7 @@ class DosFileSystem final : public FileSystem {
     if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
-  // Where an append starts: the first 1Ah among the last 128 bytes, else the end.
+  // Where an append starts: the first end-of-file mark among the last 128 bytes, else the end.
   static uint64_t appendPosition(HostOutputFile& file, uint64_t size) {
     if (size == 0) return 0;
     uint64_t tailStart = size > 128 ? size - 128 : 0;
