@@ -130,16 +130,19 @@ TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
   const struct {
     const char* what;
     std::function<void(dos::FileSystem&, const std::string& file)> action;
-    int heldMs = 500;
+    int heldMs;
     std::optional<dos::ErrorCode> error;
   } cases[] = {
-      {"open", [](dos::FileSystem& files, const std::string& file) { files.openInput(file); }},
+      {"open", [](dos::FileSystem& files, const std::string& file) { files.openInput(file); }, 500, std::nullopt},
       {"output",
-       [](dos::FileSystem& files, const std::string& file) { files.openOutput(file, dos::OpenMode::Output)->close(); }},
-      {"remove", [](dos::FileSystem& files, const std::string& file) { files.remove(file); }},
-      {"rename", [this](dos::FileSystem& files, const std::string& file) { files.rename(file, dir.prefix() + "b.dat"); }},
+       [](dos::FileSystem& files, const std::string& file) { files.openOutput(file, dos::OpenMode::Output)->close(); },
+       500, std::nullopt},
+      {"remove", [](dos::FileSystem& files, const std::string& file) { files.remove(file); }, 500, std::nullopt},
+      {"rename", [this](dos::FileSystem& files, const std::string& file) { files.rename(file, dir.prefix() + "b.dat"); },
+       500, std::nullopt},
       {"replace",
-       [this](dos::FileSystem& files, const std::string& file) { files.replace(dir.prefix() + "new.tmp", file); }},
+       [this](dos::FileSystem& files, const std::string& file) { files.replace(dir.prefix() + "new.tmp", file); },
+       500, std::nullopt},
       {"remove, held too long", [](dos::FileSystem& files, const std::string& file) { files.remove(file); }, 4000,
        dos::ErrorCode::PathFileAccessError},
   };
