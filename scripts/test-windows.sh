@@ -34,8 +34,9 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 # so that no test listing or test run afterwards waits on a stream that never closes.
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
+# The crash and disk-full tests need the fault layer in the programs, as in the POSIX test builds.
 cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DSUITE_FAULT_INJECTION=ON >/dev/null
 cmake --build "$windows_build"
 ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 600
 

@@ -138,7 +138,10 @@ void expectParametersWhole(const Site& site) {
 // the stick each once, in order.
 void expectArchiveWhole(const Site& site, const std::vector<Optimization>& complete) {
   TempDir scratch;
-  fs::copy(site.inst.dat(), scratch.path(), fs::copy_options::recursive);
+  // File by file: _dat holds only files, and a recursive copy onto an existing folder fails with
+  // MinGW's library.
+  for (const auto& entry : fs::directory_iterator(site.inst.dat()))
+    fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
   suite::Installation copy{hostFiles(), site.folders(scratch.path())};
   try {
     kestul::recoverArchive(copy);
