@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/codepage737.h"
+#include "platform/terminal_colours.h"
 
 namespace dos {
 
@@ -135,9 +136,6 @@ void removeSignalReset(const void* owner) {
   signalReset.owner = nullptr;
 }
 
-// A 6-bit DAC component on the 8-bit scale of the terminals, rounded.
-unsigned to8Bits(uint8_t component) { return (component * 255u + 31u) / 63u; }
-
 constexpr int kGridRows = 30;
 
 // The rows of the text grid on this terminal: 30, or fewer on a smaller terminal.
@@ -196,15 +194,15 @@ class AnsiScreen final : public Screen {
  protected:
   void paletteChanged(int index, Rgb6 colour) override {
     if (index != 0) return;  // only the background is shown
-    char sequence[40];
-    if (terminal_ == TerminalKind::LinuxConsole)
+    if (terminal_ == TerminalKind::LinuxConsole) {
+      char sequence[16];
       std::snprintf(sequence, sizeof sequence, "\x1b]P0%02x%02x%02x", to8Bits(colour.red), to8Bits(colour.green),
                     to8Bits(colour.blue));
-    else
-      std::snprintf(sequence, sizeof sequence, "\x1b]11;rgb:%02x/%02x/%02x\x07", to8Bits(colour.red),
-                    to8Bits(colour.green), to8Bits(colour.blue));
+      background_ = sequence;
+    } else {
+      background_ = backgroundSequence(colour);
+    }
     // Published before it is written, so that a signal never finds a change it would not undo.
-    background_ = sequence;
     backgroundChanged_ = true;
     changedTerminal();
     put(out_, background_);
@@ -236,7 +234,7 @@ class AnsiScreen final : public Screen {
     // Setting the region moves the cursor home: save and restore it around the reset.
     if (regionSet_) text += "\x1b" "7\x1b[r\x1b" "8";
     if (foregroundChanged_) text += "\x1b[0m";
-    if (backgroundChanged_) text += terminal_ == TerminalKind::LinuxConsole ? "\x1b]R" : "\x1b]111\x07";
+    if (backgroundChanged_) text += terminal_ == TerminalKind::LinuxConsole ? "\x1b]R" : std::string(kBackgroundReset);
     return text;
   }
 
@@ -268,6 +266,12 @@ std::unique_ptr<Screen> makeAnsiScreen(std::FILE* out, TerminalKind terminal) {
   return std::make_unique<AnsiScreen>(out, terminal);
 }
 
+
+void writeErrorLine(std::string_view utf8Text) {
+  put(stderr, utf8Text);
+  put(stderr, "\n");
+  std::fflush(stderr);
+}
 
 std::unique_ptr<Screen> makeScreen() {
   if (chooseScreenKind(std::getenv("DOS_SCREEN"), ::isatty(STDOUT_FILENO) == 1) == ScreenKind::Ansi)
