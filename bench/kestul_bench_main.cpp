@@ -19,16 +19,11 @@
 
 #include "common/cut_record.h"
 #include "common/folders.h"
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "import/context.h"
 #include "import/registration.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "platform/error.h"
 #include "platform/run_program.h"
 #include "sample_export/generator.h"
@@ -48,39 +43,26 @@ sample_export::ExportOptions member(int index, int lines) {
   return options;
 }
 
-void runStages(const suite::Installation& site) {
-  kestul::convertOptimizationFile(site);
-  kestul::normaliseFields(site);
-  kestul::groupBars(site);
-  kestul::groupCuts(site);
-  kestul::codeCuts(site);
-  kestul::codeBars(site);
-  kestul::codeOptimization(site);
-}
-
 // The check as the archive's design describes it: the key list is written as the import writes it,
 // then for every key the archive is read from its start to the first record with that key or to its
 // end.
 // With `keys` above 0 only that many keys of the list are looked up.
 int perKeyCheck(const kestul::Context& context, long keys) {
-  const std::string archive = context.folders().datDir + "alakopa.dat";
+  const std::string archive = suite::archiveFile(context.folders());
   if (!context.files().exists(archive)) return 0;
-  const std::string cuts = context.folders().tmpDir + "simia05.tmp";
-  const std::string list = context.folders().tmpDir + "simia06.tmp";
-  auto keyOf = [](const suite::CutRecord& r) {
-    return std::array<std::string, 5>{r[1], r[2], r[3], r[26], r[11]};
-  };
+  const std::string cuts = kestul::stageFile(context.site, kestul::kCutsGrouped);
+  const std::string list = kestul::stageFile(context.site, kestul::kKeyList);
   suite::CutRecord record;
   {
     suite::TextReader in = suite::TextReader::open(context.files(), cuts);
     suite::readCutRecord(in, record);
-    auto current = keyOf(record);
+    auto current = suite::registrationKeyOf(record);
     suite::TextReader again = suite::TextReader::open(context.files(), cuts);
     suite::TextWriter out = suite::TextWriter::open(context.files(), list, dos::OpenMode::Output);
     out.writeRecord(current);
     while (!again.atEnd()) {
       suite::readCutRecord(again, record);
-      auto key = keyOf(record);
+      auto key = suite::registrationKeyOf(record);
       if (key != current) {
         out.writeRecord(key);
         current = key;
@@ -96,7 +78,7 @@ int perKeyCheck(const kestul::Context& context, long keys) {
     suite::TextReader in = suite::TextReader::open(context.files(), archive);
     while (!in.atEnd()) {
       suite::readCutRecord(in, record);
-      if (keyOf(record) == key) {
+      if (suite::registrationKeyOf(record) == key) {
         registered = 1;
         break;
       }
@@ -111,11 +93,11 @@ long g_keys = 0;
 void body(dos::System& system) {
   kestul::Context context{system, {system.files, suite::loadFolders(system.files)}};
   if (g_command == "stages") {
-    runStages(context.site);
+    kestul::runStageChain(context.site);
   } else if (g_command == "register") {
     kestul::registerOptimization(context);
   } else if (g_command == "check") {
-    std::printf("%d\n", kestul::checkAlreadyRegistered(context));
+    std::printf("%d\n", kestul::checkAlreadyRegistered(context) ? 1 : 0);
   } else if (g_command == "per-key") {
     std::printf("%d\n", perKeyCheck(context, g_keys));
   }
@@ -144,7 +126,7 @@ void makeArchive(long records, int lines, const fs::path& out) {
   for (int index = 1; done < records; ++index) {
     const int take = static_cast<int>(std::min<long>(lines, records - done));
     writeBytes(scratch / "_tmp" / "simia00.tmp", sample_export::generateExport(member(index, take)));
-    runStages(site);
+    kestul::runStageChain(site);
     suite::TextReader in = suite::TextReader::open(*files, root + "_tmp/simia07.tmp");
     while (!in.atEnd()) archive.writeRecord({in.readField()});
     done += take;

@@ -11,13 +11,7 @@
 #include <string>
 
 #include "common/folders.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -61,13 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              "\"arxnam\",\"FUZZ.txt\",\"\"\r\n\"kodtem\",\"2147483000\",\"\"\r\n\"veltis\",\" 997\",\"\"\r\n");
   writeBytes(inst.root / "_tmp" / "simia00.tmp", std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    kestul::convertOptimizationFile(*inst.site);
-    kestul::normaliseFields(*inst.site);
-    kestul::groupBars(*inst.site);
-    kestul::groupCuts(*inst.site);
-    kestul::codeCuts(*inst.site);
-    kestul::codeBars(*inst.site);
-    kestul::codeOptimization(*inst.site);
+    kestul::runStageChain(*inst.site);
   } catch (const dos::Error&) {
     // A damaged export stops the import with one of its errors: that is the expected end.
   }

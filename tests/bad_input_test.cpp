@@ -58,7 +58,7 @@ std::vector<std::string> lost(const std::map<std::string, std::string>& before, 
 }
 
 RunResult runKestul(const TempInstallation& inst) {
-  return runProgram(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+  return runBinary(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
 }
 
 void addPrograms(const TempInstallation& inst) {
@@ -300,7 +300,7 @@ TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {
     c.prepare(inst);
     const auto before = snapshot(inst.root());
     RunResult result =
-        runProgram(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+        runBinary(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_NE(result.err.find(c.fault), std::string::npos) << result.err;

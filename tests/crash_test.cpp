@@ -36,12 +36,12 @@ class StickTemplate {
  public:
   StickTemplate() {
     const std::string tools = TOOLS_BINARY_DIR;
-    RunResult exports = runProgram(tools + "/sample_export/sample_export",
-                                   {"--seed", "11", "--lines", "3", "--count", "3", "--dir", dir_.path().string()},
-                                   dir_.path());
+    RunResult exports = runBinary(tools + "/sample_export/sample_export",
+                                  {"--seed", "11", "--lines", "3", "--count", "3", "--dir", dir_.path().string()},
+                                  dir_.path());
     if (exports.exitStatus != 0) throw std::runtime_error("sample_export: " + exports.err);
-    RunResult drawings = runProgram(tools + "/sample_drawings/sample_drawings",
-                                    {"--dir", dir_.path().string(), "--count", "1", "--format", "png"}, dir_.path());
+    RunResult drawings = runBinary(tools + "/sample_drawings/sample_drawings",
+                                   {"--dir", dir_.path().string(), "--count", "1", "--format", "png"}, dir_.path());
     if (drawings.exitStatus != 0) throw std::runtime_error("sample_drawings: " + drawings.err);
     for (const auto& entry : fs::directory_iterator(dir_.path())) names_.push_back(entry.path().filename().string());
     std::sort(names_.begin(), names_.end());
@@ -73,7 +73,7 @@ class Site {
   RunResult run(std::map<std::string, std::string> env = {}) const {
     env.emplace("DOS_SCREEN", "plain");
     env.emplace("DOS_DELAYS", "0");
-    return runProgram(KESTUL_BINARY, {}, inst.work(), env);
+    return runBinary(KESTUL_BINARY, {}, inst.work(), env);
   }
 
   suite::Folders folders(const fs::path& dat) const {

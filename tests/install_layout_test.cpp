@@ -13,7 +13,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 #endif
   TempDir prefix;
   fs::path root = prefix.path() / "shop";
-  RunResult installed = runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path());
+  RunResult installed = runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path());
   ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
   for (const char* folder : {"_dat", "_tmp", "_dwg", "_vel"}) EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
   for (const char* program : {"kestul", "sorpa043", "plimso.exe", "vardo.exe", "galdrimo.exe", "pictview.exe"}) {
@@ -27,7 +27,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
 
   // A second install keeps the parameters the user has edited.
   writeFile(root / "_dat" / "parambas.dat", record({"diefth", "B:\\\\", ""}));
-  ASSERT_EQ(runProgram(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path()).exitStatus, 0);
+  ASSERT_EQ(runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", root.string()}, prefix.path()).exitStatus, 0);
   EXPECT_EQ(readFile(root / "_dat" / "parambas.dat"), record({"diefth", "B:\\\\", ""}));
 
   // The installed import runs there with an empty stick and hands over to the stand-in application.
@@ -35,7 +35,7 @@ TEST(InstallLayout, FoldersProgramsParametersAndPathDat) {
   writeFile(root / "_dat" / "parambas.dat",
             record({"arxnam", "", ""}) + record({"diefth", (prefix.path() / "stick").string() + "/", ""}) +
                 record({"prokop", "1", ""}) + record({"kodtem", "0", ""}) + record({"veltis", " 000", ""}));
-  RunResult run = runProgram((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+  RunResult run = runBinary((root / "kestul").string(), {}, root, {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("vardo.exe"), std::string::npos) << run.out;
 }

@@ -65,7 +65,7 @@ class KestulEndToEnd : public ::testing::Test {
   RunResult run(std::map<std::string, std::string> env = {}) {
     env.emplace("DOS_SCREEN", "plain");
     env.emplace("DOS_DELAYS", "0");
-    return runProgram(KESTUL_BINARY, {}, inst.work(), env);
+    return runBinary(KESTUL_BINARY, {}, inst.work(), env);
   }
   std::string ranLog() {
     return fs::exists(inst.root() / "ran.log") ? readFile(inst.root() / "ran.log") : std::string();
@@ -168,8 +168,8 @@ TEST_F(KestulEndToEnd, ThreeFilesOneRegisteredBefore) {
 
 TEST_F(KestulEndToEnd, DrawingsOnTheStickEndUpConvertedInTheDrawingFolder) {
   fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
-  RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
-                              {"--dir", inst.stick().string(), "--count", "2", "--format", "png"}, inst.root());
+  RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
+                             {"--dir", inst.stick().string(), "--count", "2", "--format", "png"}, inst.root());
   ASSERT_EQ(made.exitStatus, 0) << made.err;
   // A long Greek name: DOS shows it under an alias of whole characters, on every host alike.
   fs::rename(inst.stick() / "win2.png", inst.stick() / fs::path(u8"AΣχέδιο 1.png"));
@@ -239,7 +239,7 @@ TEST_F(KestulEndToEnd, FatalErrorsNameTheErrorAndTheFile) {
     installStandIn(fresh.install() / "vardo.exe", fresh.root() / "ran.log", "vardo");
     c.prepare(fresh);
     RunResult result =
-        runProgram(KESTUL_BINARY, {}, fresh.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+        runBinary(KESTUL_BINARY, {}, fresh.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
     EXPECT_EQ(result.exitStatus, c.status) << c.name << ": " << result.err;
     EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << c.name << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name;

@@ -4,13 +4,7 @@
 #include <set>
 
 #include "common/cut_record.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "import/stages/stage_test_support.h"
 
 namespace kestul {
@@ -22,23 +16,22 @@ TEST(SampleExport, EveryStageHasWorkToDo) {
   for (const char* seed : {"1", "7", "2026"}) {
     SCOPED_TRACE(std::string("seed ") + seed);
     stage_test::StageSite fixture;
-    RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
-                                {"--seed", seed, "--lines", "60", "--out", fixture.tmpPath("simia00.tmp").string()},
-                                fixture.installation.root());
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                               {"--seed", seed, "--lines", "60", "--out", fixture.tmpPath("simia00.tmp").string()},
+                               fixture.installation.root());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
 
-    convertOptimizationFile(fixture.site());
-    normaliseFields(fixture.site());
-    groupBars(fixture.site());
-    std::set<std::string> barNumbers;
-    for (const std::string& text : fixture.column("simia03.tmp", suite::field::kGroup)) barNumbers.insert(text);
-    groupCuts(fixture.site());
-    std::set<std::string> cutGroups;
-    for (const std::string& text : fixture.column("simia05.tmp", suite::field::kGroup)) cutGroups.insert(text);
-    codeCuts(fixture.site());
-    codeBars(fixture.site());
-    codeOptimization(fixture.site());
-    std::vector<suite::CutRecord> records = fixture.readRecords("simia07.tmp");
+    // Field 10 holds the bar numbers after the bar grouping, the cut groups after the cut grouping.
+    std::set<std::string> barNumbers, cutGroups;
+    for (const Stage& stage : kStageChain) {
+      stage.run(fixture.site());
+      std::set<std::string>* numbers =
+          stage.output == kBarsGrouped ? &barNumbers : stage.output == kCutsGrouped ? &cutGroups : nullptr;
+      if (numbers == nullptr) continue;
+      for (const std::string& text : fixture.column(stage.output, suite::field::kGroup))
+        numbers->insert(text);
+    }
+    std::vector<suite::CutRecord> records = fixture.readRecords(kArchiveRecords);
 
     ASSERT_EQ(records.size(), 60u);
     std::set<std::string> barCodes, orientations, cutCodes;

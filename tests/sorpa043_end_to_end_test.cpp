@@ -19,7 +19,7 @@ class SorpaEndToEnd : public ::testing::Test {
     for (const char* name : {"sorpa043", "SORPA043.EXE", "sorpathm.tmp", "Sorpa.bat", "xsorpa.exe", "other.dat"})
       writeFile(inst.work() / name, "w");
   }
-  RunResult run() { return runProgram(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}}); }
+  RunResult run() { return runBinary(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}}); }
   std::string ranLog() {
     return fs::exists(inst.root() / "ran.log") ? readFile(inst.root() / "ran.log") : std::string();
   }

@@ -53,6 +53,11 @@ inline constexpr int kLengthCopy = 32;    // copy of kCutLength
 inline constexpr int kOptimizationCode = 33;  // " 001" to " 998", "+" in front when mixed
 }  // namespace field
 
+// The registration key, by which the duplicate check knows a cut already in the archive: fields 1, 2,
+// 3, 26 and 11, in this order.
+inline constexpr std::array<int, 5> kRegistrationKeyFields = {field::kJob, field::kJobReference, field::kJobNumber,
+                                                             field::kPiece, field::kProfile};
+
 class CutRecord {
  public:
   std::string& operator[](int number) { return fields_[static_cast<size_t>(number - 1)]; }
@@ -66,6 +71,17 @@ class CutRecord {
  private:
   std::array<std::string, kCutRecordFields> fields_;
 };
+
+// The texts of the fields `numbers`, in their order.
+template <size_t N>
+std::array<std::string, N> fieldsOf(const CutRecord& record, const std::array<int, N>& numbers) {
+  std::array<std::string, N> texts;
+  for (size_t i = 0; i < N; ++i) texts[i] = record[numbers[i]];
+  return texts;
+}
+
+using RegistrationKey = std::array<std::string, kRegistrationKeyFields.size()>;
+inline RegistrationKey registrationKeyOf(const CutRecord& record) { return fieldsOf(record, kRegistrationKeyFields); }
 
 // Reads the next 33 fields, wherever the lines break; no end test of its own.
 void readCutRecord(TextReader& in, CutRecord& record);

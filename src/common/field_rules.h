@@ -14,13 +14,8 @@
 
 namespace suite::rules {
 
-// Reads the next field into `text` (or only past it when `text` is null):
-//  - blanks are skipped first; with no byte left, pastEnd();
-//  - quoted: every byte up to the next double quote (NUL dropped; the end of the data ends it too);
-//    then blanks are skipped and a comma, or a CR with the LF after it, is consumed;
-//  - unquoted: the bytes up to a comma or a CR (consumed, with an LF after the CR); LF and NUL are
-//    dropped, and so is a CR right after a dropped LF; then leading blanks and tabs and trailing
-//    blanks are removed.
+// Reads the next field into `text` (or only past it when `text` is null), by the rules that
+// TextReader::readField states (text_record.h); with no byte left, pastEnd().
 template <class Bytes>
 void readField(Bytes& in, std::string* text) {
   int c;

@@ -1,5 +1,6 @@
 #include "common/folders.h"
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 
 namespace suite {
@@ -14,8 +15,12 @@ Folders foldersUnder(const std::string& installDir) {
   return folders;
 }
 
+std::string withoutTrailingSeparator(const std::string& folder) {
+  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
 Folders loadFolders(dos::FileSystem& files) {
-  TextReader pathFile = TextReader::open(files, "path.dat");
+  TextReader pathFile = TextReader::open(files, file::kPathFile);
   return foldersUnder(pathFile.readField());
 }
 

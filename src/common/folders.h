@@ -23,6 +23,10 @@ struct Folders {
 // The folder names under an installation folder, suffixes appended directly.
 Folders foldersUnder(const std::string& installDir);
 
+// A folder without its last byte, the trailing backslash, as the copy command wants a destination
+// folder ("C:\ABC\_dwg"); an empty text stays empty.
+std::string withoutTrailingSeparator(const std::string& folder);
+
 // Reads path.dat from the current folder. A missing file is "File not found", an empty one "Input
 // past end of file".
 Folders loadFolders(dos::FileSystem& files);

@@ -2,32 +2,29 @@
 
 #include <array>
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 
 namespace suite {
 
 namespace {
 constexpr size_t kFieldsPerRecord = 3;
-std::string parameterFile(const Installation& site) { return site.folders.datDir + "parambas.dat"; }
-std::string temporaryFile(const Installation& site) { return site.folders.tmpDir + "parambas.tmp"; }
 }  // namespace
 
-void getParam(const Installation& site, std::string_view key, std::string& value) {
-  TextReader in = TextReader::open(site.files, parameterFile(site));
+std::optional<std::string> getParam(const Installation& site, std::string_view key) {
+  TextReader in = TextReader::open(site.files, parameterFile(site.folders));
   std::array<std::string, kFieldsPerRecord> record;
   while (!in.atEnd()) {
     in.readFields(record);
-    if (record[0] == key) {
-      value = record[1];
-      return;
-    }
+    if (record[0] == key) return std::move(record[1]);
   }
+  return std::nullopt;
 }
 
 void setParam(const Installation& site, std::string_view key, std::string_view value) {
   {
-    TextReader in = TextReader::open(site.files, parameterFile(site));
-    TextWriter out = TextWriter::open(site.files, temporaryFile(site), dos::OpenMode::Output);
+    TextReader in = TextReader::open(site.files, parameterFile(site.folders));
+    TextWriter out = TextWriter::open(site.files, parameterDraft(site.folders), dos::OpenMode::Output);
     std::array<std::string, kFieldsPerRecord> record;
     while (!in.atEnd()) {
       in.readFields(record);
@@ -37,7 +34,7 @@ void setParam(const Installation& site, std::string_view key, std::string_view v
     out.close();
   }
   // replace() flushes parambas.tmp to disk before it moves it over the old file.
-  site.files.replace(temporaryFile(site), parameterFile(site));
+  site.files.replace(parameterDraft(site.folders), parameterFile(site.folders));
 }
 
 }  // namespace suite

@@ -3,6 +3,7 @@
 // cached. Neither program creates the file or adds a key.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,10 @@
 
 namespace suite {
 
-// Sets `value` to the value of the first record whose key equals `key` exactly; without such a
-// record `value` is left as it was. A missing file is "File not found"; a last record of fewer than
-// three fields "Input past end of file".
-void getParam(const Installation& site, std::string_view key, std::string& value);
+// The value of the first record whose key equals `key` exactly; nothing without such a record (the
+// caller keeps its own default: `getParam(site, key).value_or("")`). A missing file is "File not
+// found"; a last record of fewer than three fields "Input past end of file". The keys: parameter_keys.h.
+std::optional<std::string> getParam(const Installation& site, std::string_view key);
 
 // Replaces the value of every record with the key; a missing key adds nothing. The records are
 // written to tmpDir + "parambas.tmp", which is flushed to disk and then moved over parambas.dat in one

@@ -19,10 +19,7 @@ class ParametersTest : public ::testing::Test {
   ParametersTest() : site{*files, foldersOf(inst)} {}
   void params(const std::string& bytes) { writeFile(inst.dat() / "parambas.dat", bytes); }
   std::string paramFile() { return readFile(inst.dat() / "parambas.dat"); }
-  std::string get(const std::string& key, std::string value = "untouched") {
-    getParam(site, key, value);
-    return value;
-  }
+  std::string get(const std::string& key) { return getParam(site, key).value_or("untouched"); }
 
   TempInstallation inst;
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();

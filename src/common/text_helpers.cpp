@@ -22,13 +22,6 @@ std::string trimRight(std::string_view text) {
 
 std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
 
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string leftPart(std::string_view text, long count) {
   checkCount(count);
   return std::string(text.substr(0, static_cast<size_t>(count)));

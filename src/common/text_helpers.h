@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/short_name.h"
+
 namespace suite {
 
 std::string trimLeft(std::string_view text);   // blanks (20h) only; tabs stay
 std::string trimRight(std::string_view text);
 std::string trim(std::string_view text);       // both ends
-std::string upperCase(std::string_view text);  // a-z only; Greek letters stay
+using dos::upperCase;                          // a-z only; Greek letters stay (platform/short_name.h)
 std::string leftPart(std::string_view text, long count);
 std::string rightPart(std::string_view text, long count);
 std::string midPart(std::string_view text, long start, long count);  // start counted from 1

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "common/field_rules.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
 namespace suite {
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
-constexpr char kEndMark = 0x1A;
 constexpr size_t kFlushAt = 1 << 16;
 
 }  // namespace
@@ -30,7 +30,7 @@ bool TextReader::fill() {
     dataEnded_ = true;
     return false;
   }
-  if (const void* mark = std::memchr(buffer_.data(), kEndMark, got)) {
+  if (const void* mark = std::memchr(buffer_.data(), dos::kEndOfFileMark, got)) {
     end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data());
     dataEnded_ = true;
   }

@@ -2,8 +2,8 @@
 //
 // A record is one line of fields; each field is written as a double quote, its bytes unchanged, and
 // another double quote; fields are separated by one comma; the line ends with CR LF. No field text
-// contains a double quote (nothing checks or escapes one). The byte 1Ah ends the data of any file
-// wherever it stands: nothing behind it is read.
+// contains a double quote (nothing checks or escapes one). The byte 1Ah (dos::kEndOfFileMark) ends
+// the data of any file wherever it stands: nothing behind it is read.
 //
 // Fields are read back one at a time wherever the lines break: a line end separates fields just as a
 // comma does, so a record of N fields may be read from lines of any split. Reading a field or a line
@@ -31,11 +31,12 @@ class TextReader {
   TextReader(TextReader&&) = default;
   TextReader& operator=(TextReader&&) = default;
 
-  // The next field from the read position.
-  //  - Blanks are skipped first.
-  //  - Quoted: every byte up to the next double quote (commas and line ends included, NUL dropped);
-  //    then blanks are skipped and a comma, or a CR with the LF after it, is consumed; any other byte
-  //    begins the next field.
+  // The next field from the read position: the field rules, which the archive's scanner reads by too
+  // (field_rules.h holds them as code).
+  //  - Blanks are skipped first; with no byte left, "Input past end of file".
+  //  - Quoted: every byte up to the next double quote (commas and line ends included, NUL dropped;
+  //    the end of the data ends it too); then blanks are skipped and a comma, or a CR with the LF
+  //    after it, is consumed; any other byte begins the next field.
   //  - Unquoted: the bytes up to a comma or CR, which is consumed (with an LF after the CR); LF and
   //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
   //    and trailing blanks are removed.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "platform/error.h"
 
@@ -13,9 +14,9 @@ namespace {
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kDone = "done";
 
-std::string archiveFile(const suite::Installation& site) { return site.folders.datDir + "alakopa.dat"; }
-std::string journalFile(const suite::Installation& site) { return site.folders.datDir + "alakopa.jnl"; }
-std::string journalDraft(const suite::Installation& site) { return site.folders.datDir + "alakopa.jnt"; }
+std::string archiveFile(const suite::Installation& site) { return suite::archiveFile(site.folders); }
+std::string journalFile(const suite::Installation& site) { return suite::archiveJournal(site.folders); }
+std::string journalDraft(const suite::Installation& site) { return suite::archiveJournalDraft(site.folders); }
 
 // Writes the draft and moves it over the journal in one step; replace() flushes it to disk first.
 void writeJournal(const suite::Installation& site, std::string_view state, uint64_t length) {

@@ -1,7 +1,7 @@
 // The duplicate check's pass over the cut archive: which registration keys some archive record holds.
 //
 // The archive is read from its first byte, 33 fields to a record, with exactly the field rules of
-// text_record.h (quoted and unquoted fields, blanks, NUL bytes dropped, the 1Ah end mark, CR and LF).
+// TextReader::readField and the end mark of text_record.h.
 // Records of the shape the append writes, every field in double quotes on a line of its own, are
 // taken many bytes at a time and only their key fields looked at; anything else (an unquoted field, a
 // blank, a NUL, a stray line end, the end of the data) is read field by field as text_record.h reads
@@ -13,12 +13,13 @@
 #include <span>
 #include <string>
 
+#include "common/cut_record.h"
 #include "platform/files.h"
 
 namespace kestul {
 
-// A registration key: the texts of fields 1, 2, 3, 26 and 11 of a cut record, in this order.
-using RegistrationKey = std::array<std::string, 5>;
+// A registration key: the texts of fields 1, 2, 3, 26 and 11 of a cut record (cut_record.h).
+using RegistrationKey = suite::RegistrationKey;
 
 enum class ArchiveMatch { NoKeyFound, SomeKeyFound };
 

@@ -1,19 +1,14 @@
 #include "import/import_cycle.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/archive_journal.h"
 #include "import/context.h"
 #include "import/fades.h"
 #include "import/messages.h"
 #include "import/registration.h"
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_import.h"
 #include "platform/error.h"
@@ -24,49 +19,39 @@ namespace {
 
 constexpr int kTextColour = 9;
 
+// The stick file being imported: "diefth" + "arxnam".
+std::string stickFilePath(const suite::Installation& site) {
+  std::string name = suite::getParam(site, suite::param::kStickFile).value_or("");
+  return suite::getParam(site, suite::param::kStickFolder).value_or("") + name;
+}
+
 // One optimization from the stick to the archive. Once the conversion has begun, every step up to
 // the deletion of the stick file runs.
 void processOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
   const suite::Installation& site = context.site;
-  struct Stage {
-    const std::string& text;
-    void (*run)(const suite::Installation&);
-  };
-  const Stage stages[] = {
-      {message::kConverting, convertOptimizationFile}, {message::kNormalising, normaliseFields},
-      {message::kGroupingBars, groupBars},             {message::kGroupingCuts, groupCuts},
-      {message::kCodingCuts, codeCuts},                {message::kCodingBars, codeBars},
-      {message::kCodingOptimization, codeOptimization},
-  };
   try {
-    for (const Stage& stage : stages) {
-      showMessage(screen, stage.text);
+    for (const Stage& stage : kStageChain) {
+      suite::showMessageThenBlank(screen, stage.message);
       stage.run(site);
     }
   } catch (const dos::Error& error) {
     // A stage names only its temporary file ("Input past end of file: ...\simia02.tmp" for an empty
     // export); the operator needs to know which file of the stick it came from.
     if (!error.detail().empty()) throw;
-    std::string stickName;
-    std::string stickDir;
+    std::string stickFile;
     try {
-      suite::getParam(site, "arxnam", stickName);
-      suite::getParam(site, "diefth", stickDir);
+      stickFile = stickFilePath(site);
     } catch (const dos::Error&) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickDir + stickName + " from the stick; it stays on the stick");
+                     "while processing " + stickFile + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 
-  showMessage(screen, message::kDeletingStickFile);
-  std::string stickName;
-  std::string stickDir;
-  suite::getParam(site, "arxnam", stickName);
-  suite::getParam(site, "diefth", stickDir);
-  site.files.remove(stickDir + stickName);
+  suite::showMessageThenBlank(screen, message::kDeletingStickFile);
+  site.files.remove(stickFilePath(site));
 }
 
 }  // namespace
@@ -81,17 +66,17 @@ void runImport(dos::System& system) {
   system.screen.setForeground(kTextColour);
 
   for (;;) {
-    showMessage(system.screen, message::kChecking);
-    if (importFromStick(context) == 0) {
-      showMessage(system.screen, message::kNothingFound);
+    suite::showMessageThenBlank(system.screen, message::kChecking);
+    if (!importFromStick(context)) {
+      suite::showMessageThenBlank(system.screen, message::kNothingFound);
       break;
     }
     processOptimization(context);
-    showMessage(system.screen, message::kStartingOver);
+    suite::showMessageThenBlank(system.screen, message::kStartingOver);
   }
 
   transferDrawings(context);
-  showMessage(system.screen, message::kStartingApplication);
+  suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();

@@ -1,11 +1,9 @@
-// The import program's operator messages, in code page 737. Each begins with a blank; showMessage
-// writes it on the next line and leaves one empty line after it.
+// The import program's operator messages, in code page 737, each shown by suite::showMessageThenBlank.
 #pragma once
 
 #include <string>
 
 #include "common/message.h"
-#include "platform/screen.h"
 
 namespace kestul::message {
 
@@ -37,12 +35,3 @@ inline const std::string kUpdatingDrawings = suite::cp737(" Ενημερώνω �
 inline const std::string kDeletingStickDrawings = suite::cp737(" Σβήνω τα αρχεία σχεδίων από το stick");
 
 }  // namespace kestul::message
-
-namespace kestul {
-
-inline void showMessage(dos::Screen& screen, const std::string& text) {
-  screen.printLine(text);
-  screen.printLine("");
-}
-
-}  // namespace kestul

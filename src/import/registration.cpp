@@ -7,46 +7,39 @@
 
 #include "common/command_line.h"
 #include "common/cut_record.h"
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "import/archive_journal.h"
 #include "import/archive_scan.h"
 #include "import/fades.h"
 #include "import/messages.h"
+#include "import/stages/stage_files.h"
 #include "platform/error.h"
 
 namespace kestul {
 
 namespace {
 
-// The registration key: fields 1, 2, 3, 26 and 11, in this order.
-constexpr std::array<int, 5> kKeyFields = {suite::field::kJob, suite::field::kJobReference, suite::field::kJobNumber,
-                                           suite::field::kPiece, suite::field::kProfile};
-
-using Key = RegistrationKey;
-
-Key keyOf(const suite::CutRecord& record) {
-  Key key;
-  for (size_t i = 0; i < kKeyFields.size(); ++i) key[i] = record[kKeyFields[i]];
-  return key;
-}
+using Key = suite::RegistrationKey;
+using suite::registrationKeyOf;
 
 // Writes the key list.
 void writeKeyList(const Context& context) {
-  const std::string cuts = context.folders().tmpDir + "simia05.tmp";
+  const std::string cuts = stageFile(context.site, kCutsGrouped);
   suite::CutRecord record;
   Key current;
   {
     suite::TextReader in = suite::TextReader::open(context.files(), cuts);
     suite::readCutRecord(in, record);
-    current = keyOf(record);
+    current = registrationKeyOf(record);
   }
   suite::TextReader in = suite::TextReader::open(context.files(), cuts);
   suite::TextWriter list =
-      suite::TextWriter::open(context.files(), context.folders().tmpDir + "simia06.tmp", dos::OpenMode::Output);
+      suite::TextWriter::open(context.files(), stageFile(context.site, kKeyList), dos::OpenMode::Output);
   list.writeRecord(current);
   while (!in.atEnd()) {
     suite::readCutRecord(in, record);
-    Key key = keyOf(record);
+    Key key = registrationKeyOf(record);
     if (key != current) {
       list.writeRecord(key);
       current = std::move(key);
@@ -61,14 +54,14 @@ constexpr size_t kKeyBatchBytes = size_t{512} << 10;
 
 }  // namespace
 
-int checkAlreadyRegistered(const Context& context) {
-  const std::string archive = context.folders().datDir + "alakopa.dat";
-  if (!context.files().exists(archive)) return 0;
+bool checkAlreadyRegistered(const Context& context) {
+  const std::string archive = suite::archiveFile(context.folders());
+  if (!context.files().exists(archive)) return false;
   writeKeyList(context);
   // The key list is read back as it stands, and each batch of keys takes one pass over the archive;
   // together they give the answer of one pass per key.
-  int registered = 0;
-  suite::TextReader list = suite::TextReader::open(context.files(), context.folders().tmpDir + "simia06.tmp");
+  bool registered = false;
+  suite::TextReader list = suite::TextReader::open(context.files(), stageFile(context.site, kKeyList));
   while (!list.atEnd()) {
     std::vector<Key> keys;
     size_t bytes = 0;
@@ -78,7 +71,7 @@ int checkAlreadyRegistered(const Context& context) {
       for (const std::string& text : key) bytes += text.size() + 1;
     }
     std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = 1;
+    if (scanArchive(*in, keys) == ArchiveMatch::SomeKeyFound) registered = true;
   }
   return registered;
 }
@@ -86,9 +79,9 @@ int checkAlreadyRegistered(const Context& context) {
 namespace {
 
 void appendToArchive(const Context& context) {
-  suite::TextReader in = suite::TextReader::open(context.files(), context.folders().tmpDir + "simia07.tmp");
+  suite::TextReader in = suite::TextReader::open(context.files(), stageFile(context.site, kArchiveRecords));
   suite::TextWriter archive =
-      suite::TextWriter::open(context.files(), context.folders().datDir + "alakopa.dat", dos::OpenMode::Append);
+      suite::TextWriter::open(context.files(), suite::archiveFile(context.folders()), dos::OpenMode::Append);
   const uint64_t before = archive.length();
   // The journal makes the append all or nothing across a stop as well (see archive_journal.h).
   openArchiveJournal(context.site, before);
@@ -114,17 +107,17 @@ void appendToArchive(const Context& context) {
 
 void registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
-  showMessage(screen, message::kCheckingRegistered);
-  if (checkAlreadyRegistered(context) == 1) {
-    showMessage(screen, message::kPartRegistered);
-    showMessage(screen, message::kRegistrationStops);
+  suite::showMessageThenBlank(screen, message::kCheckingRegistered);
+  if (checkAlreadyRegistered(context)) {
+    suite::showMessageThenBlank(screen, message::kPartRegistered);
+    suite::showMessageThenBlank(screen, message::kRegistrationStops);
     return;
   }
-  showMessage(screen, message::kMatching);
+  suite::showMessageThenBlank(screen, message::kMatching);
   suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + "plimso.exe"));
   fadeIn(context.system);
   screen.locate(28, 1);
-  showMessage(screen, message::kAppending);
+  suite::showMessageThenBlank(screen, message::kAppending);
   appendToArchive(context);
 }
 

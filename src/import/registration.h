@@ -7,14 +7,14 @@ namespace kestul {
 
 // Checks whether any part of the optimization is in the archive already. Writes the key list to
 // tmpDir + "simia06.tmp" (fields 1, 2, 3, 26 and 11 of each run of records of simia05.tmp with the
-// same key) and returns 1 when some key equals that of an archive record, else 0; 0 at once when
+// same key) and returns true when some key equals that of an archive record; false at once when
 // there is no archive yet.
 //
 // The key list is read back and looked up in batches of bounded size, each in one pass over the archive
 // (archive_scan.h) that ends as soon as every key of the batch has been found. Reaching the end of the
 // data inside a record while some key is still unfound is "Input past end of file", as reading the
 // archive once per key would meet it.
-int checkAlreadyRegistered(const Context& context);
+bool checkAlreadyRegistered(const Context& context);
 
 // The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the
 // cursor to row 28, and the append of simia07.tmp's fields to the archive, one field to a line.

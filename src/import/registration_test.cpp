@@ -64,7 +64,7 @@ const Key K2{"JOB", "REF", "   123", "POS 2", "P100"};
 TEST_F(RegistrationTest, KeyListMergesOnlyConsecutiveRuns) {
   cuts({K1, K1, K2, K1});
   archive("");
-  EXPECT_EQ(checkAlreadyRegistered(context), 0);
+  EXPECT_FALSE(checkAlreadyRegistered(context));
   EXPECT_EQ(readFile(inst.tmp() / "simia06.tmp"),
             record({K1.f1, K1.f2, K1.f3, K1.f26, K1.f11}) + record({K2.f1, K2.f2, K2.f3, K2.f26, K2.f11}) +
                 record({K1.f1, K1.f2, K1.f3, K1.f26, K1.f11}));
@@ -79,31 +79,31 @@ TEST_F(RegistrationTest, DuplicateCheckTable) {
     const char* name;
     std::vector<Key> optimization;
     std::vector<Key> archived;
-    int flag;
+    bool registered;
   } cases[] = {
-      {"same key", {K1}, {K2, K1}, 1},
-      {"one key of several", {K2, K1}, {K1}, 1},
-      {"letter case differs", {K1}, {lower}, 0},
-      {"a blank differs", {K1}, {blank}, 0},
-      {"nothing in common", {K2}, {K1, K1}, 0},
+      {"same key", {K1}, {K2, K1}, true},
+      {"one key of several", {K2, K1}, {K1}, true},
+      {"letter case differs", {K1}, {lower}, false},
+      {"a blank differs", {K1}, {blank}, false},
+      {"nothing in common", {K2}, {K1, K1}, false},
   };
   for (const Case& c : cases) {
     cuts(c.optimization);
     archive(cutRecords(c.archived, true));
-    EXPECT_EQ(checkAlreadyRegistered(context), c.flag) << c.name;
+    EXPECT_EQ(checkAlreadyRegistered(context), c.registered) << c.name;
   }
 }
 
 TEST_F(RegistrationTest, NoArchiveYetIsNotRegistered) {
   cuts({K1});
-  EXPECT_EQ(checkAlreadyRegistered(context), 0);
+  EXPECT_FALSE(checkAlreadyRegistered(context));
 }
 
 TEST_F(RegistrationTest, DamagedArchiveFailsOnlyWhenAKeyIsStillUnfound) {
   std::string damaged = cutRecords({K1}, true) + record({"stray"});
   cuts({K1});
   archive(damaged);
-  EXPECT_EQ(checkAlreadyRegistered(context), 1);  // every key found before the broken end
+  EXPECT_TRUE(checkAlreadyRegistered(context));  // every key found before the broken end
   cuts({K1, K2});
   try {
     checkAlreadyRegistered(context);

@@ -16,7 +16,6 @@ DosPath parseDosPath(std::string_view text) {
     path.rooted = true;
   }
   if (!text.empty() && isSeparator(text[0])) path.rooted = true;
-  path.trailingSeparator = !text.empty() && isSeparator(text.back());
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = start;

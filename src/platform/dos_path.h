@@ -11,7 +11,6 @@ struct DosPath {
   char drive = 0;         // upper-case drive letter, or 0
   bool rooted = false;    // begins with a separator (after the drive, if any)
   std::vector<std::string> components;  // empty components are dropped
-  bool trailingSeparator = false;
 };
 
 DosPath parseDosPath(std::string_view text);

@@ -42,7 +42,7 @@ std::string displayPath(std::string_view dosPath) {
   return shown;
 }
 
-void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing) {
+ErrorCode hostErrorCode(int hostErrno, bool folderMissing) {
   ErrorCode code = ErrorCode::DeviceIoError;
   switch (hostErrno) {
     case ENOENT: code = folderMissing ? ErrorCode::PathNotFound : ErrorCode::FileNotFound; break;
@@ -63,7 +63,11 @@ void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing)
     case EEXIST: code = ErrorCode::FileAlreadyExists; break;
     default: break;
   }
-  throw Error(code, std::string(dosPath));
+  return code;
+}
+
+void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing) {
+  throw Error(hostErrorCode(hostErrno, folderMissing), std::string(dosPath));
 }
 
 }  // namespace dos

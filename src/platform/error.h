@@ -50,8 +50,9 @@ class Error : public std::runtime_error {
 // with "/" throughout when it is a host path (/srv/shop/_dat/parambas.dat).
 std::string displayPath(std::string_view dosPath);
 
-// Turns a host errno from an operation on `dosPath` into the error the program reports.
+// The error a host errno from an operation on a file is, and that error thrown naming `dosPath`.
 // ENOENT on the file itself is "File not found"; a missing folder on the way is "Path not found".
+ErrorCode hostErrorCode(int hostErrno, bool folderMissing);
 [[noreturn]] void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing = false);
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/forwarding_files.h"
 
 namespace dos {
 
@@ -36,65 +37,57 @@ void unset(const char* name) {
 #endif
 }
 
-class FaultyOutput final : public OutputFile {
+class FaultyOutput final : public ForwardingOutputFile {
  public:
-  FaultyOutput(std::unique_ptr<OutputFile> inner, FaultCounter& counter) : inner_(std::move(inner)), counter_(counter) {}
+  FaultyOutput(std::unique_ptr<OutputFile> inner, FaultCounter& counter)
+      : ForwardingOutputFile(std::move(inner)), counter_(counter) {}
 
   void write(std::string_view bytes) override {
     FaultCounter::WriteOutcome outcome = counter_.write(bytes.size());
     if (outcome.fate == FaultCounter::WriteFate::Whole) {
-      inner_->write(bytes);
+      inner().write(bytes);
       return;
     }
-    if (outcome.bytes > 0) inner_->write(bytes.substr(0, outcome.bytes));
+    if (outcome.bytes > 0) inner().write(bytes.substr(0, outcome.bytes));
     if (outcome.fate == FaultCounter::WriteFate::Stop) counter_.stopNow();
-    throw Error(ErrorCode::DiskFull, inner_->path());
+    throw Error(ErrorCode::DiskFull, path());
   }
   void sync() override {
     counter_.operation();
-    inner_->sync();
+    inner().sync();
   }
-  uint64_t length() override { return inner_->length(); }
   void truncate(uint64_t length) override {
     counter_.operation();
-    inner_->truncate(length);
+    inner().truncate(length);
   }
-  void close() override { inner_->close(); }
-  const std::string& path() const override { return inner_->path(); }
 
  private:
-  std::unique_ptr<OutputFile> inner_;
   FaultCounter& counter_;
 };
 
-class FaultyFiles final : public FileSystem {
+class FaultyFiles final : public ForwardingFileSystem {
  public:
-  FaultyFiles(std::unique_ptr<FileSystem> inner, FaultCounter& counter) : inner_(std::move(inner)), counter_(counter) {}
+  FaultyFiles(std::unique_ptr<FileSystem> inner, FaultCounter& counter)
+      : ForwardingFileSystem(std::move(inner)), counter_(counter) {}
 
-  std::unique_ptr<InputFile> openInput(std::string_view path) override { return inner_->openInput(path); }
   std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
     counter_.operation();
-    return std::make_unique<FaultyOutput>(inner_->openOutput(path, mode), counter_);
+    return std::make_unique<FaultyOutput>(inner().openOutput(path, mode), counter_);
   }
   void remove(std::string_view path) override {
     counter_.operation();
-    inner_->remove(path);
+    inner().remove(path);
   }
   void rename(std::string_view from, std::string_view to) override {
     counter_.operation();
-    inner_->rename(from, to);
+    inner().rename(from, to);
   }
   void replace(std::string_view from, std::string_view to) override {
     counter_.operation();
-    inner_->replace(from, to);
+    inner().replace(from, to);
   }
-  bool exists(std::string_view path) override { return inner_->exists(path); }
-  bool isFolder(std::string_view path) override { return inner_->isFolder(path); }
-  std::vector<DirEntry> list(std::string_view folder) override { return inner_->list(folder); }
-  std::string hostPath(std::string_view path) override { return inner_->hostPath(path); }
 
  private:
-  std::unique_ptr<FileSystem> inner_;
   FaultCounter& counter_;
 };
 

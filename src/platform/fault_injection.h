@@ -38,7 +38,6 @@ struct FaultPlan {
   uint64_t diskFullAt = 0;  // 0: never
   std::string countFile;    // empty: no report
 
-  bool any() const { return stopAt != 0 || diskFullAt != 0 || !countFile.empty(); }
   // Reads the three variables and removes them from the environment. A value that is not a whole
   // number counts as unset.
   static FaultPlan fromEnvironment();
@@ -63,9 +62,6 @@ class FaultCounter {
   };
   WriteOutcome write(size_t size);
   [[noreturn]] void stopNow();
-
-  uint64_t operations() const { return operations_; }
-  uint64_t writes() const { return writes_; }
 
  private:
   void report();

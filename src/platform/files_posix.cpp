@@ -1,4 +1,4 @@
-// File services on a POSIX host.
+// The file primitives of a POSIX host (host_files.h): system calls and nothing more.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,21 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/dos_path.h"
 #include "platform/error.h"
-#include "platform/files.h"
-#include "platform/short_name.h"
+#include "platform/host_files.h"
 
 namespace dos {
 
 namespace {
-
-struct Resolved {
-  std::string host;
-  bool folderMissing = false;  // some folder on the way does not exist
-};
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -28,81 +20,11 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-std::vector<std::string> hostNamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(std::move(name));
-  }
-  ::closedir(dir);
-  return names;
-}
-
-// Finds the host name of `component` in `folder`: by letter case, then by short name or alias.
-bool findInFolder(const std::string& folder, const std::string& component, std::string& hostName) {
-  std::vector<std::string> names = hostNamesIn(folder);
-  for (const std::string& name : names) {
-    if (equalsIgnoringCase(name, component)) {
-      hostName = name;
-      return true;
-    }
-  }
-  std::vector<std::string> shortNames = shortNamesFor(names);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (equalsIgnoringCase(shortNames[i], component)) {
-      hostName = names[i];
-      return true;
-    }
-  }
-  return false;
-}
-
-Resolved resolve(std::string_view dosPath) {
-  DosPath parsed = parseDosPath(dosPath);
-  Resolved out;
-  if (parsed.drive != 0) {
-    std::string variable = std::string("DOS_DRIVE_") + parsed.drive;
-    const char* root = std::getenv(variable.c_str());
-    if (root == nullptr || *root == '\0') throw Error(ErrorCode::PathNotFound, std::string(dosPath));
-    out.host = root;
-  } else if (parsed.rooted) {
-    out.host = "/";
-  }
-  for (size_t i = 0; i < parsed.components.size(); ++i) {
-    const std::string& component = parsed.components[i];
-    std::string candidate = join(out.host, component);
-    struct stat info;
-    if (out.folderMissing || component == "." || component == ".." || ::lstat(candidate.c_str(), &info) == 0) {
-      out.host = std::move(candidate);
-      continue;
-    }
-    std::string hostName;
-    if (findInFolder(out.host, component, hostName)) {
-      out.host = join(out.host, hostName);
-    } else {
-      out.host = std::move(candidate);
-      if (i + 1 < parsed.components.size()) out.folderMissing = true;
-    }
-  }
-  if (out.host.empty()) out.host = ".";
-  return out;
-}
-
-// Whether the folder that should hold `host` exists; tells "File not found" from "Path not found".
-bool parentMissing(const Resolved& resolved) {
-  if (resolved.folderMissing) return true;
-  size_t cut = resolved.host.find_last_of('/');
-  if (cut == std::string::npos) return false;
-  std::string parent = cut == 0 ? "/" : resolved.host.substr(0, cut);
+HostStatus statusOf(const std::string& path, bool followLinks) {
   struct stat info;
-  return ::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
-}
-
-[[noreturn]] void fail(int err, std::string_view dosPath, const Resolved& resolved) {
-  throwHostError(err, dosPath, err == ENOENT && parentMissing(resolved));
+  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
+    return {static_cast<HostError>(errno)};
+  return {0, true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<uint64_t>(info.st_size), info.st_mtime};
 }
 
 class PosixInputFile final : public InputFile {
@@ -124,7 +46,7 @@ class PosixInputFile final : public InputFile {
   std::string path_;
 };
 
-class PosixOutputFile final : public OutputFile {
+class PosixOutputFile final : public HostOutputFile {
  public:
   PosixOutputFile(int fd, std::string path, uint64_t length) : fd_(fd), path_(std::move(path)), length_(length) {}
   ~PosixOutputFile() override {
@@ -159,143 +81,111 @@ class PosixOutputFile final : public OutputFile {
   }
   const std::string& path() const override { return path_; }
 
+  uint64_t size() override { return length_; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+
  private:
   int fd_;
   std::string path_;
   uint64_t length_;
 };
 
-// Where an append starts: the first 1Ah among the last 128 bytes, else the end.
-uint64_t appendPosition(int fd, uint64_t size) {
-  if (size == 0) return 0;
-  uint64_t tailStart = size > 128 ? size - 128 : 0;
-  char tail[128];
-  ssize_t got = ::pread(fd, tail, static_cast<size_t>(size - tailStart), static_cast<off_t>(tailStart));
-  if (got <= 0) return size;
-  const void* mark = std::memchr(tail, 0x1A, static_cast<size_t>(got));
-  if (mark == nullptr) return size;
-  return tailStart + static_cast<uint64_t>(static_cast<const char*>(mark) - tail);
+void syncFolderOf(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
-class PosixFileSystem final : public FileSystem {
+class PosixFiles final : public HostFiles {
  public:
-  std::unique_ptr<InputFile> openInput(std::string_view path) override {
-    Resolved resolved = resolve(path);
-    int fd = ::open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno, path, resolved);
+  char separator() const override { return '/'; }
+  bool isSeparator(char c) const override { return c == '/'; }
+  std::string root() const override { return "/"; }
+  std::string driveRoot(char letter) override {
+    const char* root = std::getenv((std::string("DOS_DRIVE_") + letter).c_str());
+    return root == nullptr ? std::string() : std::string(root);
+  }
+
+  bool isCrossDevice(HostError error) const override { return error == EXDEV; }
+  ErrorCode errorCode(HostError error) const override { return hostErrorCode(static_cast<int>(error), false); }
+
+  HostStatus status(const std::string& path, bool followLinks) override { return statusOf(path, followLinks); }
+
+  std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    if (::lstat(join(folder, name).c_str(), &info) == 0) return name;
+    return std::nullopt;
+  }
+
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus) override {
+    std::vector<HostEntry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::move(name), {}});
     }
-    return std::make_unique<PosixInputFile>(fd, std::string(path));
-  }
-
-  std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
-    Resolved resolved = resolve(path);
-    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
-    int flags = O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
-    int fd = ::open(resolved.host.c_str(), flags, 0666);
-    if (fd < 0) fail(errno, path, resolved);
-    uint64_t length = 0;
-    if (mode == OpenMode::Append) {
-      struct stat info;
-      if (::fstat(fd, &info) != 0) {
-        int err = errno;
-        ::close(fd);
-        throwHostError(err, path);
-      }
-      uint64_t size = static_cast<uint64_t>(info.st_size);
-      length = appendPosition(fd, size);
-      if (length != size && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        int err = errno;
-        ::close(fd);
-        throwHostError(err, path);
-      }
-      ::lseek(fd, static_cast<off_t>(length), SEEK_SET);
-    }
-    return std::make_unique<PosixOutputFile>(fd, std::string(path), length);
-  }
-
-  void remove(std::string_view path) override {
-    Resolved resolved = resolve(path);
-    struct stat info;
-    if (::lstat(resolved.host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      throw Error(ErrorCode::PathFileAccessError, std::string(path));
-    if (::unlink(resolved.host.c_str()) != 0) fail(errno, path, resolved);
-  }
-
-  void rename(std::string_view from, std::string_view to) override {
-    Resolved source = resolve(from);
-    Resolved target = resolve(to);
-    struct stat info;
-    if (::lstat(source.host.c_str(), &info) != 0) fail(errno, from, source);
-    if (::lstat(target.host.c_str(), &info) == 0) throw Error(ErrorCode::FileAlreadyExists, std::string(to));
-    if (::rename(source.host.c_str(), target.host.c_str()) != 0) fail(errno, to, target);
-  }
-
-  void replace(std::string_view from, std::string_view to) override {
-    Resolved source = resolve(from);
-    Resolved target = resolve(to);
-    int fd = ::open(source.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno, from, source);
-    int synced = ::fsync(fd);
-    int syncErr = errno;
-    ::close(fd);
-    if (synced != 0) throwHostError(syncErr, from);
-    if (::rename(source.host.c_str(), target.host.c_str()) != 0) fail(errno, to, target);
-    syncFolderOf(target.host);
-  }
-
-  bool exists(std::string_view path) override {
-    struct stat info;
-    return ::stat(resolve(path).host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  }
-
-  bool isFolder(std::string_view path) override {
-    struct stat info;
-    return ::stat(resolve(path).host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  }
-
-  std::vector<DirEntry> list(std::string_view folder) override {
-    Resolved resolved = resolve(folder);
-    struct stat info;
-    if (::stat(resolved.host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-      throw Error(ErrorCode::PathNotFound, std::string(folder));
-    std::vector<std::string> names = hostNamesIn(resolved.host);
-    std::vector<std::string> shortNames = shortNamesFor(names);
-    std::vector<DirEntry> entries;
-    entries.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      DirEntry entry;
-      entry.hostName = names[i];
-      entry.shortName = shortNames[i];
-      if (::stat(join(resolved.host, names[i]).c_str(), &info) == 0) {
-        entry.isDirectory = S_ISDIR(info.st_mode);
-        entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-        entry.modified = info.st_mtime;
-      }
-      entries.push_back(std::move(entry));
-    }
+    ::closedir(dir);
+    if (withStatus)
+      for (HostEntry& entry : entries) entry.status = statusOf(join(folder, entry.name), true);
     return entries;
   }
 
-  std::string hostPath(std::string_view path) override { return resolve(path).host; }
-
- private:
-  static void syncFolderOf(const std::string& host) {
-    size_t cut = host.find_last_of('/');
-    std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : host.substr(0, cut));
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
+  std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = static_cast<HostError>(errno);
+      return nullptr;
     }
+    return std::make_unique<PosixInputFile>(fd, dosPath);
+  }
+
+  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
+                                             HostError& error) override {
+    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
+    int flags = O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      error = static_cast<HostError>(errno);
+      return nullptr;
+    }
+    off_t end = mode == OpenMode::Append ? ::lseek(fd, 0, SEEK_END) : 0;
+    if (end < 0) {
+      error = static_cast<HostError>(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd, dosPath, static_cast<uint64_t>(end));
+  }
+
+  HostError flush(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return static_cast<HostError>(errno);
+    int synced = ::fsync(fd);
+    HostError error = synced == 0 ? 0 : static_cast<HostError>(errno);
+    ::close(fd);
+    return error;
+  }
+
+  HostError remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : static_cast<HostError>(errno); }
+
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return static_cast<HostError>(errno);
+    if (overwrite) syncFolderOf(to);
+    return 0;
   }
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> makeHostFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<PosixFiles>(); }
 
 }  // namespace dos

@@ -5,7 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/process.h"
-#include "platform/windows_command_line.h"
+#include "platform/windows_arguments.h"
 #include "platform/windows_host.h"
 
 namespace dos {
@@ -24,7 +24,7 @@ void letChildrenInheritStandardHandles() {
 // Starts the program; on failure returns nothing and leaves the error in GetLastError.
 HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arguments) {
   std::wstring application = wideFromUtf8(hostProgram);
-  std::wstring commandLine = wideFromUtf8(windowsCommandLine(hostProgram, arguments));
+  std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(hostProgram, arguments));
   std::fflush(nullptr);  // what was written so far comes before the program's own output
   letChildrenInheritStandardHandles();
   STARTUPINFOW startup{};

@@ -49,7 +49,7 @@ TEST_F(WindowsProcesses, ReplaceWithAMissingProgramIsFileNotFound) {
 TEST(WindowsHandOver, TheProgramStartedInPlaceGivesItsExitStatus) {
   TempInstallation inst;
   installStandIn(inst.install() / "vardo.exe", inst.root() / "ran.log", "vardo $#", 7);
-  RunResult result = runProgram(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+  RunResult result = runBinary(KESTUL_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
   EXPECT_EQ(result.exitStatus, 7) << result.err;
   EXPECT_EQ(readFile(inst.root() / "ran.log"), "vardo 0\n");
 }

@@ -55,7 +55,7 @@ std::string aliasFor(std::string_view hostName, int number) {
 
 }  // namespace
 
-std::string asciiUpper(std::string_view text) {
+std::string upperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = upper(c);
   return out;
@@ -85,7 +85,7 @@ std::vector<std::string> shortNamesFor(const std::vector<std::string>& hostNames
   std::set<std::string> taken;
   std::vector<size_t> needAlias;
   for (size_t i = 0; i < hostNames.size(); ++i) {
-    std::string upperName = asciiUpper(hostNames[i]);
+    std::string upperName = upperCase(hostNames[i]);
     if (fitsShortName(hostNames[i]) && taken.insert(upperName).second) {
       shortNames[i] = upperName;
     } else {

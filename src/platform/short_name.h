@@ -37,8 +37,9 @@ struct NameParts {
 };
 NameParts splitShortName(std::string_view shortName);
 
-// ASCII upper case; every other byte stays.
-std::string asciiUpper(std::string_view text);
+// ASCII upper case (a-z only); every other byte, Greek letters included, stays. Also the stages'
+// text helper (common/text_helpers.h).
+std::string upperCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace dos

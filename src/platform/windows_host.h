@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
+
 namespace dos {
 
 // Invalid UTF-8 bytes become U+FFFD.
@@ -26,6 +28,7 @@ std::string environmentValue(const char* name);
 //   ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS   File already exists
 //   ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE   Bad file name
 //   anything else                    Device I/O error
+ErrorCode windowsErrorCode(DWORD error, bool folderMissing);
 [[noreturn]] void throwWindowsError(DWORD error, std::string_view dosPath, bool folderMissing = false);
 
 }  // namespace dos

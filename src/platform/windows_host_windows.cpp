@@ -26,7 +26,7 @@ std::string environmentValue(const char* name) {
   return value != nullptr ? utf8FromWide(value) : std::string();
 }
 
-void throwWindowsError(DWORD error, std::string_view dosPath, bool folderMissing) {
+ErrorCode windowsErrorCode(DWORD error, bool folderMissing) {
   ErrorCode code = ErrorCode::DeviceIoError;
   switch (error) {
     case ERROR_FILE_NOT_FOUND: code = folderMissing ? ErrorCode::PathNotFound : ErrorCode::FileNotFound; break;
@@ -48,7 +48,11 @@ void throwWindowsError(DWORD error, std::string_view dosPath, bool folderMissing
     case ERROR_FILENAME_EXCED_RANGE: code = ErrorCode::BadFileName; break;
     default: break;
   }
-  throw Error(code, std::string(dosPath));
+  return code;
+}
+
+void throwWindowsError(DWORD error, std::string_view dosPath, bool folderMissing) {
+  throw Error(windowsErrorCode(error, folderMissing), std::string(dosPath));
 }
 
 }  // namespace dos

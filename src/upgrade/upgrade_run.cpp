@@ -3,6 +3,7 @@
 #include "common/command_line.h"
 #include "common/fade.h"
 #include "common/message.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_record.h"
 
@@ -19,22 +20,12 @@ dos::Rgb6 upgradeColour(int level) {
   return {static_cast<uint8_t>(level), greenBlue, greenBlue};
 }
 
-// The upgrade puts the empty line before its messages.
-void showMessage(dos::Screen& screen, const std::string& text) {
-  screen.printLine("");
-  screen.printLine(text);
-}
-
-std::string withoutTrailingSeparator(const std::string& folder) {
-  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
-}
-
 }  // namespace
 
 void replaceProgramFiles(dos::System& system, const suite::Folders& folders, const std::string& programName) {
   const std::string program = folders.tmpDir + programName + ".exe";
   const std::string companion = folders.tmpDir + programName + ".obj";
-  const std::string destination = withoutTrailingSeparator(folders.installDir);
+  const std::string destination = suite::withoutTrailingSeparator(folders.installDir);
   suite::runCommand(system.shell, suite::copyCommand(program, destination));
   suite::runCommand(system.shell, suite::copyCommand(companion, destination));
   suite::runCommand(system.shell, suite::deleteCommand(program));
@@ -47,11 +38,10 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
     suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + "sorpathm.tmp");
     version = versionFile.readField();
   }
-  suite::setParam(site, "ekdosi", version);
-  std::string stickDir;
-  suite::getParam(site, "diefth", stickDir);
+  suite::setParam(site, suite::param::kVersion, version);
+  const std::string stickDir = suite::getParam(site, suite::param::kStickFolder).value_or("");
   if (!stickDir.empty()) suite::runCommand(system.shell, suite::deleteCommand(stickDir + "???.zip"));
-  showMessage(system.screen, kEnd);
+  suite::showBlankThenMessage(system.screen, kEnd);
   suite::fade(system.screen, system.clock, suite::FadeDirection::Out, upgradeColour);
   suite::runCommand(system.shell, suite::deleteCommand("sorpa*.*"));
   const std::string next = site.folders.installDir + "galdrimo.exe";
@@ -62,7 +52,7 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
 void runUpgrade(dos::System& system) {
   system.screen.setGraphicsMode();
   suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
-  showMessage(system.screen, kStart);
+  suite::showBlankThenMessage(system.screen, kStart);
   suite::Installation site{system.files, suite::loadFolders(system.files)};
   replaceProgramFiles(system, site.folders, "Kestul");
   finishUpgrade(system, site);

@@ -9,6 +9,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/forwarding_files.h"
 #include "platform/codepage737.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -79,48 +80,8 @@ class RecordingShell final : public dos::CommandInterpreter {
   std::vector<std::string> lines;
 };
 
-// Forwards every call to another file system; a test's fault or record overrides only what it changes,
-// as a wrapper around the real layer.
-class ForwardingFileSystem : public dos::FileSystem {
- public:
-  explicit ForwardingFileSystem(dos::FileSystem& inner) : inner_(inner) {}
-
-  std::unique_ptr<dos::InputFile> openInput(std::string_view path) override { return inner_.openInput(path); }
-  std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-    return inner_.openOutput(path, mode);
-  }
-  void remove(std::string_view path) override { inner_.remove(path); }
-  void rename(std::string_view from, std::string_view to) override { inner_.rename(from, to); }
-  void replace(std::string_view from, std::string_view to) override { inner_.replace(from, to); }
-  bool exists(std::string_view path) override { return inner_.exists(path); }
-  bool isFolder(std::string_view path) override { return inner_.isFolder(path); }
-  std::vector<dos::DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
-  std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
-
- protected:
-  dos::FileSystem& inner() { return inner_; }
-
- private:
-  dos::FileSystem& inner_;
-};
-
-// Forwards every call to another open file; a fault overrides the calls it changes.
-class ForwardingOutputFile : public dos::OutputFile {
- public:
-  explicit ForwardingOutputFile(std::unique_ptr<dos::OutputFile> inner) : inner_(std::move(inner)) {}
-  void write(std::string_view bytes) override { inner_->write(bytes); }
-  void sync() override { inner_->sync(); }
-  uint64_t length() override { return inner_->length(); }
-  void truncate(uint64_t length) override { inner_->truncate(length); }
-  void close() override { inner_->close(); }
-  const std::string& path() const override { return inner_->path(); }
-
- protected:
-  dos::OutputFile& inner() { return *inner_; }
-
- private:
-  std::unique_ptr<dos::OutputFile> inner_;
-};
+using dos::ForwardingFileSystem;
+using dos::ForwardingOutputFile;
 
 // Forwards to a real file system, but every write to a file whose DOS path ends with `pathEnd`
 // fails as on a full disk once `bytesLeft` bytes have gone to such files.

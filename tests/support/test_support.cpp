@@ -215,8 +215,8 @@ std::string drain(HANDLE handle) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     const std::map<std::string, std::string>& env) {
+RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                    const std::map<std::string, std::string>& env) {
   std::string path = program;
   if (!path.empty() && path[0] == '/') path = "Z:" + path;  // the build folder, seen through Wine
   if (!fs::exists(path) && fs::exists(path + ".exe")) path += ".exe";
@@ -280,8 +280,8 @@ std::string drain(int fd) {
 }
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     const std::map<std::string, std::string>& env) {
+RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                    const std::map<std::string, std::string>& env) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
   pid_t child = ::fork();

@@ -97,7 +97,7 @@ struct RunResult {
 // Runs a program in `workDir` with the environment `env` added to the current one, stdin from
 // /dev/null (NUL on Windows), and collects its output. On Windows a program path of the build folder
 // given as a POSIX path (/work/...) is taken on Wine's drive Z:, and ".exe" is added when missing.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     const std::map<std::string, std::string>& env = {});
+RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                    const std::map<std::string, std::string>& env = {});
 
 }  // namespace testing_support

@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::readFile;
 using testing_support::record;
-using testing_support::runProgram;
+using testing_support::runBinary;
 using testing_support::TempDir;
 using testing_support::TempInstallation;
 using testing_support::writeFile;
@@ -134,11 +134,11 @@ TEST(ArchiveCsv, FieldsComeBackFromTheCsv) {
 TEST(ArchiveCsvProgram, FindsTheArchiveThroughPathDat) {
   TempInstallation installation;
   writeFile(installation.dat() / "alakopa.dat", archiveOf(sampleRecords()));
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {}, installation.work());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {}, installation.work());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(parseCsv(result.out).size(), 3u);
 
-  result = runProgram(ARCHIVE_CSV_BINARY, {"--out", "cuts.csv"}, installation.work());
+  result = runBinary(ARCHIVE_CSV_BINARY, {"--out", "cuts.csv"}, installation.work());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "");
   std::vector<Row> rows = parseCsv(readFile(installation.work() / "cuts.csv"));
@@ -154,7 +154,7 @@ TEST(ArchiveCsvProgram, ReportsTheRecordWhereTheArchiveBreaks) {
   for (int f = 1; f <= 7; ++f) bytes += record({"x"});
   writeFile(dir.path() / "alakopa.dat", bytes);
 
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "alakopa.dat: record 12 is incomplete: the data ends after field 7\n");
   std::vector<Row> rows = parseCsv(result.out);
@@ -164,12 +164,12 @@ TEST(ArchiveCsvProgram, ReportsTheRecordWhereTheArchiveBreaks) {
 
 TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {
   TempDir dir;
-  auto result = runProgram(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   EXPECT_EQ(result.exitStatus, 53);
   EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
 
-  auto usage = runProgram(ARCHIVE_CSV_BINARY, {"a", "b"}, dir.path());
+  auto usage = runBinary(ARCHIVE_CSV_BINARY, {"a", "b"}, dir.path());
   EXPECT_EQ(usage.exitStatus, 2);
 }
 

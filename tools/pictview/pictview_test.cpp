@@ -15,7 +15,7 @@ namespace {
 
 using testing_support::readFile;
 using testing_support::RunResult;
-using testing_support::runProgram;
+using testing_support::runBinary;
 using testing_support::TempDir;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
@@ -136,8 +136,8 @@ class PictviewRun : public testing::Test {
 
   // A: is the stick and C: the folder above the installation, as on the workshop's machine.
   RunResult run(const std::vector<std::string>& args) {
-    return runProgram(PICTVIEW_BINARY, args, dir_.path(),
-                      {{"DOS_DRIVE_A", stick().string()}, {"DOS_DRIVE_C", dir_.path().string()}});
+    return runBinary(PICTVIEW_BINARY, args, dir_.path(),
+                     {{"DOS_DRIVE_A", stick().string()}, {"DOS_DRIVE_C", dir_.path().string()}});
   }
 
   static std::vector<std::string> lines(const std::string& text) {

@@ -15,7 +15,7 @@ namespace sample_export {
 namespace {
 
 using testing_support::readFile;
-using testing_support::runProgram;
+using testing_support::runBinary;
 using testing_support::TempDir;
 
 // The lines of a file, each without its CR LF; fails the test when a line is not 296 bytes + CR LF.
@@ -151,8 +151,8 @@ TEST(SampleExport, SeriesMembersAreDifferentJobs) {
 
 TEST(SampleExportProgram, WritesASeriesIntoAFolder) {
   TempDir dir;
-  auto result = runProgram(SAMPLE_EXPORT_BINARY, {"--seed", "4", "--lines", "30", "--count", "3", "--dir", "demo"},
-                           dir.path());
+  auto result = runBinary(SAMPLE_EXPORT_BINARY, {"--seed", "4", "--lines", "30", "--count", "3", "--dir", "demo"},
+                          dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   for (int index = 1; index <= 3; ++index) {
     EXPECT_EQ(readFile(dir.path() / "demo" / ("OPT" + std::to_string(index) + ".TXT")),
@@ -163,13 +163,13 @@ TEST(SampleExportProgram, WritesASeriesIntoAFolder) {
 
 TEST(SampleExportProgram, WritesOneFileAndRejectsBadArguments) {
   TempDir dir;
-  auto result = runProgram(SAMPLE_EXPORT_BINARY, {"--seed", "9", "--job", "ΑΠΟΘΗΚΗ", "--out", "x.txt"}, dir.path());
+  auto result = runBinary(SAMPLE_EXPORT_BINARY, {"--seed", "9", "--job", "ΑΠΟΘΗΚΗ", "--out", "x.txt"}, dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(readFile(dir.path() / "x.txt"), generateExport(options(9, 40, "ΑΠΟΘΗΚΗ")));
 
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"--lines", "0", "--out", "y"}, {"--seed", "x"},
                                         {"--count", "2", "--out", "y"}, {"--frobnicate", "1", "--out", "y"}}) {
-    auto bad = runProgram(SAMPLE_EXPORT_BINARY, args, dir.path());
+    auto bad = runBinary(SAMPLE_EXPORT_BINARY, args, dir.path());
     EXPECT_EQ(bad.exitStatus, 2) << bad.err;
     EXPECT_NE(bad.err.find("usage:"), std::string::npos);
   }

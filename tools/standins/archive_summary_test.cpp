@@ -14,7 +14,7 @@ namespace standins {
 namespace {
 
 using testing_support::record;
-using testing_support::runProgram;
+using testing_support::runBinary;
 using testing_support::TempDir;
 using testing_support::TempInstallation;
 using testing_support::writeFile;
@@ -107,18 +107,18 @@ TEST_F(ArchiveSummaryTest, StopsAtARecordTheDataEndsInside) {
 
 TEST(VardoProgram, ShowsTheArchiveOfTheInstallationInPathDat) {
   TempInstallation installation;
-  auto empty = runProgram(VARDO_BINARY, {}, installation.work());
+  auto empty = runBinary(VARDO_BINARY, {}, installation.work());
   EXPECT_EQ(empty.exitStatus, 0) << empty.err;
   EXPECT_NE(empty.out.find("stand-in"), std::string::npos);
   EXPECT_NE(empty.out.find("the archive is empty"), std::string::npos) << empty.out;
 
   writeFile(installation.dat() / "alakopa.dat", archiveOf(kCuts));
-  auto full = runProgram(VARDO_BINARY, {}, installation.work());
+  auto full = runBinary(VARDO_BINARY, {}, installation.work());
   EXPECT_EQ(full.exitStatus, 0) << full.err;
   EXPECT_NE(full.out.find("  optimization \"+002\", job Μονοκατοικία Ύδρας: 2 cuts"), std::string::npos) << full.out;
 
   writeFile(installation.dat() / "alakopa.dat", archiveOf(kCuts) + record({"x"}));
-  auto broken = runProgram(VARDO_BINARY, {}, installation.work());
+  auto broken = runBinary(VARDO_BINARY, {}, installation.work());
   EXPECT_EQ(broken.exitStatus, 1);
   EXPECT_NE(broken.err.find("alakopa.dat: record 8 is incomplete: the data ends after field 1"), std::string::npos)
       << broken.err;
@@ -126,7 +126,7 @@ TEST(VardoProgram, ShowsTheArchiveOfTheInstallationInPathDat) {
 
 TEST(VardoProgram, WithoutPathDatItIsFileNotFound) {
   TempDir dir;
-  auto result = runProgram(VARDO_BINARY, {}, dir.path());
+  auto result = runBinary(VARDO_BINARY, {}, dir.path());
   EXPECT_EQ(result.exitStatus, 53);
   EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
 }
@@ -134,7 +134,7 @@ TEST(VardoProgram, WithoutPathDatItIsFileNotFound) {
 TEST(StandIns, SayWhatTheyStandInForAndEnd) {
   TempDir dir;
   for (const char* program : {PLIMSO_BINARY, GALDRIMO_BINARY}) {
-    auto result = runProgram(program, {}, dir.path());
+    auto result = runBinary(program, {}, dir.path());
     EXPECT_EQ(result.exitStatus, 0) << program;
     EXPECT_NE(result.out.find("stand-in for the suite's"), std::string::npos) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;

@@ -5,6 +5,7 @@
 
 #include "common/cut_record.h"
 #include "common/number_text.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
@@ -15,14 +16,8 @@ namespace kestul {
 
 namespace field = suite::field;
 
-namespace {
-constexpr std::string_view kCounterKey = "kodtem";
-}  // namespace
-
 void codeCuts(const suite::Installation& site) {
-  std::string stored;
-  suite::getParam(site, kCounterKey, stored);
-  int32_t counter = suite::toInt32(suite::numericValue(stored));
+  int32_t counter = suite::toInt32(suite::numericValue(suite::getParam(site, suite::param::kCutCounter).value_or("")));
 
   std::string lastCode;
   {
@@ -40,7 +35,7 @@ void codeCuts(const suite::Installation& site) {
     out.close();
   }
   // Without a record there is no last code: the counter is left as it was.
-  if (!lastCode.empty()) suite::setParam(site, kCounterKey, lastCode);
+  if (!lastCode.empty()) suite::setParam(site, suite::param::kCutCounter, lastCode);
 }
 
 }  // namespace kestul

@@ -2,6 +2,7 @@
 
 #include "common/cut_record.h"
 #include "common/number_text.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
@@ -13,7 +14,6 @@ namespace field = suite::field;
 
 namespace {
 
-constexpr std::string_view kCounterKey = "veltis";
 constexpr std::string_view kSkippedCode = " 999";
 constexpr std::string_view kFirstCode = " 001";
 constexpr char kMixedMark = '+';
@@ -50,10 +50,8 @@ std::string nextOptimizationCode(std::string_view stored) {
 }
 
 void codeOptimization(const suite::Installation& site) {
-  std::string stored;
-  suite::getParam(site, kCounterKey, stored);
-  std::string code = nextOptimizationCode(stored);
-  suite::setParam(site, kCounterKey, code);
+  std::string code = nextOptimizationCode(suite::getParam(site, suite::param::kOptimizationCounter).value_or(""));
+  suite::setParam(site, suite::param::kOptimizationCounter, code);
 
   const std::string input = stageFile(site, kCoded);
   if (mixOf(site, input) == Mix::Mixed) code = kMixedMark + suite::rightPart(code, 3);

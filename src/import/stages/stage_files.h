@@ -15,6 +15,7 @@ inline constexpr std::string_view kNormalised = "simia02.tmp";       // cut reco
 inline constexpr std::string_view kBarsGrouped = "simia03.tmp";      // field 10: running bar number
 inline constexpr std::string_view kCutsGrouped = "simia05.tmp";      // field 10: cut group number
 inline constexpr std::string_view kCoded = "simia06.tmp";            // cut codes, then bar codes
+inline constexpr std::string_view kKeyList = kCoded;                 // registration reuses it for its key list
 inline constexpr std::string_view kArchiveRecords = "simia07.tmp";   // the finished archive records
 
 inline std::string stageFile(const suite::Installation& site, std::string_view name) {

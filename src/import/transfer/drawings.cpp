@@ -1,6 +1,7 @@
 #include "import/transfer/drawings.h"
 
 #include "common/command_line.h"
+#include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/messages.h"
 #include "import/transfer/listing.h"
@@ -15,11 +16,6 @@ namespace {
 dos::Command conversionCommand(const Context& context, const std::string& stickDir, const std::string& pattern) {
   return suite::programCommand(context.folders().installDir + "pictview.exe",
                                {stickDir + pattern, "-w", "--o", context.folders().tmpDir});
-}
-
-// A folder without its trailing backslash, as the copy command wants its destination.
-std::string withoutTrailingSeparator(const std::string& folder) {
-  return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
 }
 
 // The stick's drawings are deleted only once every converted drawing stands in dwgDir whole: a copy
@@ -52,22 +48,21 @@ void transferDrawings(const Context& context) {
   const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
   if (!bmpFound && !pngFound) return;
 
-  showMessage(screen, message::kDeletingOldDrawings);
+  suite::showMessageThenBlank(screen, message::kDeletingOldDrawings);
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
 
-  showMessage(screen, message::kConvertingDrawings);
-  std::string prokop;
-  suite::getParam(context.site, "prokop", prokop);
+  suite::showMessageThenBlank(screen, message::kConvertingDrawings);
+  const std::string prokop = suite::getParam(context.site, suite::param::kDrawingKind).value_or("");
   if (prokop == "1") suite::runCommand(shell, conversionCommand(context, stickDir, "*.bmp"));
   if (prokop == "3") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
   if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
 
-  showMessage(screen, message::kUpdatingDrawings);
-  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", withoutTrailingSeparator(folders.dwgDir)));
+  suite::showMessageThenBlank(screen, message::kUpdatingDrawings);
+  suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", suite::withoutTrailingSeparator(folders.dwgDir)));
 
   checkDrawingsArrived(context);
-  showMessage(screen, message::kDeletingStickDrawings);
+  suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
 }

@@ -39,10 +39,10 @@ class DrawingsTest : public ::testing::Test {
     fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
   }
   void drawings(const char* format, const char* prefix, int count = 2) {
-    RunResult made = runProgram(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
-                                {"--dir", inst.stick().string(), "--count", std::to_string(count), "--format", format,
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
+                               {"--dir", inst.stick().string(), "--count", std::to_string(count), "--format", format,
                                  "--prefix", prefix},
-                                inst.root());
+                               inst.root());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
   }
   void prokop(const std::string& value) {

@@ -7,10 +7,10 @@ namespace kestul {
 
 // Lists the stick's .txt files; the first in the listing's order is copied to tmpDir + "simia00.tmp",
 // its name (trimmed, + ".txt") stored under "arxnam", and the history "01.vel" to "10.vel" in velDir
-// moved on by one with the new file as "10.vel". Returns 1 when a file was listed, 0 when none was
-// (then nothing but lista.dat changes). The commands' outcomes are not examined: a copy-in that left
-// no simia00.tmp (a stick pulled, a full disk) shows when the conversion cannot open it, and the
+// moved on by one with the new file as "10.vel". Returns true when a file was listed, false when none
+// was (then nothing but lista.dat changes). The commands' outcomes are not examined: a copy-in that
+// left no simia00.tmp (a stick pulled, a full disk) shows when the conversion cannot open it, and the
 // program stops with the stick file still on the stick.
-int importFromStick(const Context& context);
+bool importFromStick(const Context& context);
 
 }  // namespace kestul

@@ -18,25 +18,26 @@
 
 namespace dos::commands {
 
-struct Context {
+// What a handler reaches: the disk, the screen and the programs it starts.
+struct Services {
   FileSystem& files;
   Screen& screen;
   Processes& processes;
 };
 
 using Words = std::vector<std::string>;
-using Handler = void (*)(Context&, const Words&);
+using Handler = void (*)(Services&, const Words&);
 
 // dir [folder+pattern] [> file]: the listing in MS-DOS's layout, into the file or on the screen.
-void dir(Context& context, const Words& words);
+void dir(Services& services, const Words& words);
 // copy source [destination]: one file or every match of a pattern, into a folder or onto a file.
-void copy(Context& context, const Words& words);
+void copy(Services& services, const Words& words);
 // del file-or-pattern: every matching file; folders are never touched.
-void del(Context& context, const Words& words);
+void del(Services& services, const Words& words);
 // ren path newName: a new name in the file's own folder.
-void ren(Context& context, const Words& words);
+void ren(Services& services, const Words& words);
 // Any other first word: the program of that DOS path, run with the other words as its arguments.
-void program(Context& context, const Words& words);
+void program(Services& services, const Words& words);
 
 // --- shared by the handlers ---
 
@@ -61,6 +62,6 @@ std::vector<DirEntry> matchingEntries(FileSystem& files, const std::string& fold
 std::string inFolder(const std::string& folder, std::string_view name);
 
 // A required word is missing or there is one too many: prints DOS's complaint and returns false.
-bool checkWordCount(Context& context, const Words& words, size_t least, size_t most);
+bool checkWordCount(Services& services, const Words& words, size_t least, size_t most);
 
 }  // namespace dos::commands

@@ -51,19 +51,19 @@ std::vector<Source> singleSource(FileSystem& files, const std::string& path) {
   }
   for (const DirEntry& entry : entries)
     if (entry.hostName == hostName) return {{path, path, nameInFolder(entry)}};
-  return {{path, path, asciiUpper(parts.name)}};
+  return {{path, path, upperCase(parts.name)}};
 }
 
 // Copies one file; prints the complaint and returns false when it fails.
-bool copyFile(Context& context, const std::string& from, const std::string& to) {
+bool copyFile(Services& services, const std::string& from, const std::string& to) {
   std::unique_ptr<OutputFile> out;
   try {
-    if (context.files.hostPath(from) == context.files.hostPath(to)) {
-      context.screen.printLine("File cannot be copied onto itself");
+    if (services.files.hostPath(from) == services.files.hostPath(to)) {
+      services.screen.printLine("File cannot be copied onto itself");
       return false;
     }
-    std::unique_ptr<InputFile> in = context.files.openInput(from);
-    out = context.files.openOutput(to, OpenMode::Output);
+    std::unique_ptr<InputFile> in = services.files.openInput(from);
+    out = services.files.openOutput(to, OpenMode::Output);
     std::vector<char> buffer(64 * 1024);
     while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
     // On the disk itself before the command ends: the callers delete originals once their copies stand
@@ -77,19 +77,19 @@ bool copyFile(Context& context, const std::string& from, const std::string& to) 
       // left as it was.
       out.reset();
       try {
-        context.files.remove(to);
+        services.files.remove(to);
       } catch (const Error&) {
       }
     }
-    context.screen.printLine(complaintFor(error));
+    services.screen.printLine(complaintFor(error));
     return false;
   }
 }
 
 }  // namespace
 
-void copy(Context& context, const Words& words) {
-  if (!checkWordCount(context, words, 2, 3)) return;
+void copy(Services& services, const Words& words) {
+  if (!checkWordCount(services, words, 2, 3)) return;
   const std::string& source = words[1];
   const std::string destination = words.size() > 2 ? words[2] : "";
 
@@ -97,29 +97,29 @@ void copy(Context& context, const Words& words) {
   bool showNames = hasWildcard(parts.name);
   std::vector<Source> sources;
   if (showNames) {
-    sources = patternSources(context.files, parts.folder, parts.name);
-  } else if (context.files.isFolder(source)) {
+    sources = patternSources(services.files, parts.folder, parts.name);
+  } else if (services.files.isFolder(source)) {
     // A folder as the source stands for all its files.
     std::string folder = inFolder(source, "");
-    sources = patternSources(context.files, folder, "*.*");
+    sources = patternSources(services.files, folder, "*.*");
     showNames = true;
   } else {
-    sources = singleSource(context.files, source);
+    sources = singleSource(services.files, source);
   }
   if (sources.empty()) {
-    context.screen.printLine("File not found - " + source);
-    context.screen.printLine(countLine(0, " file(s) copied"));
+    services.screen.printLine("File not found - " + source);
+    services.screen.printLine(countLine(0, " file(s) copied"));
     return;
   }
 
-  bool intoFolder = destination.empty() || context.files.isFolder(destination);
+  bool intoFolder = destination.empty() || services.files.isFolder(destination);
   uint64_t copied = 0;
   for (const Source& file : sources) {
-    if (showNames) context.screen.printLine(file.shown);
+    if (showNames) services.screen.printLine(file.shown);
     std::string target = intoFolder ? inFolder(destination, file.nameInFolder) : destination;
-    if (copyFile(context, file.path, target)) ++copied;
+    if (copyFile(services, file.path, target)) ++copied;
   }
-  context.screen.printLine(countLine(copied, " file(s) copied"));
+  services.screen.printLine(countLine(copied, " file(s) copied"));
 }
 
 }  // namespace dos::commands

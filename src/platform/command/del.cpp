@@ -11,40 +11,40 @@ namespace dos::commands {
 
 namespace {
 
-void deleteFile(Context& context, const std::string& path, const std::string& shown) {
+void deleteFile(Services& services, const std::string& path, const std::string& shown) {
   try {
-    context.files.remove(path);
+    services.files.remove(path);
   } catch (const Error& error) {
     if (error.code() == ErrorCode::PermissionDenied)
-      context.screen.printLine("Access denied - " + shown);
+      services.screen.printLine("Access denied - " + shown);
     else
-      context.screen.printLine(complaintFor(error));
+      services.screen.printLine(complaintFor(error));
   }
 }
 
 }  // namespace
 
-void del(Context& context, const Words& words) {
-  if (!checkWordCount(context, words, 2, 2)) return;
+void del(Services& services, const Words& words) {
+  if (!checkWordCount(services, words, 2, 2)) return;
   const std::string& pattern = words[1];
   FolderAndName parts = splitFolder(pattern);
 
   if (!hasWildcard(parts.name)) {
-    if (parts.name.empty() || !context.files.exists(pattern)) {
-      context.screen.printLine("File not found");
+    if (parts.name.empty() || !services.files.exists(pattern)) {
+      services.screen.printLine("File not found");
       return;
     }
-    deleteFile(context, pattern, pattern);
+    deleteFile(services, pattern, pattern);
     return;
   }
 
-  std::vector<DirEntry> matches = matchingEntries(context.files, parts.folder, parts.name, EntryKinds::FilesOnly);
+  std::vector<DirEntry> matches = matchingEntries(services.files, parts.folder, parts.name, EntryKinds::FilesOnly);
   if (matches.empty()) {
-    context.screen.printLine("File not found");
+    services.screen.printLine("File not found");
     return;
   }
   for (const DirEntry& entry : matches)
-    deleteFile(context, inFolder(parts.folder, entry.hostName), parts.folder + entry.shortName);
+    deleteFile(services, inFolder(parts.folder, entry.hostName), parts.folder + entry.shortName);
 }
 
 }  // namespace dos::commands

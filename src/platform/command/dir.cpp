@@ -56,7 +56,7 @@ std::string entryLine(const DirEntry& entry) {
 // The folder as DOS names it in the header: in capitals, without the separator that ends it, except
 // for the root of a drive ("A:\").
 std::string shownFolder(const std::string& folder) {
-  std::string shown = asciiUpper(folder);
+  std::string shown = upperCase(folder);
   if (shown.size() == 2 && shown[1] == ':') return shown + "\\";
   bool driveRoot = shown.size() == 3 && shown[1] == ':';
   while (shown.size() > 1 && !driveRoot && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
@@ -112,14 +112,14 @@ std::vector<std::string> listing(FileSystem& files, const std::string& listed) {
 
 }  // namespace
 
-void dir(Context& context, const Words& words) {
+void dir(Services& services, const Words& words) {
   std::string listed;
   std::string target;
   bool redirected = false;
   for (size_t i = 1; i < words.size(); ++i) {
     if (words[i] == ">") {
       if (i + 1 == words.size()) {
-        context.screen.printLine("Syntax error");
+        services.screen.printLine("Syntax error");
         return;
       }
       target = words[++i];
@@ -127,7 +127,7 @@ void dir(Context& context, const Words& words) {
     } else if (listed.empty()) {
       listed = words[i];
     } else {
-      context.screen.printLine("Too many parameters - " + words[i]);
+      services.screen.printLine("Too many parameters - " + words[i]);
       return;
     }
   }
@@ -135,10 +135,10 @@ void dir(Context& context, const Words& words) {
   // The redirection creates the file before the command runs, as DOS's does: it exists even when
   // the folder cannot be listed.
   std::unique_ptr<OutputFile> out;
-  if (redirected) out = context.files.openOutput(target, OpenMode::Output);
-  std::vector<std::string> lines = listing(context.files, listed);
+  if (redirected) out = services.files.openOutput(target, OpenMode::Output);
+  std::vector<std::string> lines = listing(services.files, listed);
   if (!out) {
-    for (const std::string& line : lines) context.screen.printLine(line);
+    for (const std::string& line : lines) services.screen.printLine(line);
     return;
   }
   std::string bytes;

@@ -60,13 +60,13 @@ std::string inFolder(const std::string& folder, std::string_view name) {
   return folder + "\\" + std::string(name);
 }
 
-bool checkWordCount(Context& context, const Words& words, size_t least, size_t most) {
+bool checkWordCount(Services& services, const Words& words, size_t least, size_t most) {
   if (words.size() < least) {
-    context.screen.printLine("Required parameter missing");
+    services.screen.printLine("Required parameter missing");
     return false;
   }
   if (words.size() > most) {
-    context.screen.printLine("Too many parameters - " + words[most]);
+    services.screen.printLine("Too many parameters - " + words[most]);
     return false;
   }
   return true;
@@ -96,20 +96,20 @@ commands::Handler handlerFor(std::string_view word) {
 
 class Interpreter final : public CommandInterpreter {
  public:
-  Interpreter(FileSystem& files, Screen& screen, Processes& processes) : context_{files, screen, processes} {}
+  Interpreter(FileSystem& files, Screen& screen, Processes& processes) : services_{files, screen, processes} {}
 
   void run(const Command& command) override {
     if (command.words.empty()) return;
     try {
-      handlerFor(command.words.front())(context_, command.words);
+      handlerFor(command.words.front())(services_, command.words);
     } catch (const Error& error) {
       // As with DOS's own commands, a failure ends only the command, never the caller.
-      context_.screen.printLine(commands::complaintFor(error));
+      services_.screen.printLine(commands::complaintFor(error));
     }
   }
 
  private:
-  commands::Context context_;
+  commands::Services services_;
 };
 
 }  // namespace

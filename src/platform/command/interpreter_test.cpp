@@ -177,7 +177,7 @@ TEST_F(Interpreter, ListingOfAFolderShowsSubfoldersAndReplacesTheFile) {
   lines = linesOf(dir.path() / "dat" / "lista.dat");
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], " Volume in drive C has no label");
-  EXPECT_EQ(lines[3], " Directory of " + dos::asciiUpper(root()) + "/STICK/_DWG");
+  EXPECT_EQ(lines[3], " Directory of " + dos::upperCase(root()) + "/STICK/_DWG");
   EXPECT_EQ(lines[5].substr(0, 27), "A        BMP             3 ");
   EXPECT_TRUE(screen.lines.empty());
 }

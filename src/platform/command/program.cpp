@@ -6,24 +6,24 @@
 
 namespace dos::commands {
 
-void program(Context& context, const Words& words) {
+void program(Services& services, const Words& words) {
   constexpr std::string_view kBadCommand = "Bad command or file name";
   const std::string& path = words.front();
   std::string hostProgram;
   try {
-    if (!context.files.exists(path)) {
-      context.screen.printLine(kBadCommand);
+    if (!services.files.exists(path)) {
+      services.screen.printLine(kBadCommand);
       return;
     }
-    hostProgram = context.files.hostPath(path);
+    hostProgram = services.files.hostPath(path);
   } catch (const Error&) {
-    context.screen.printLine(kBadCommand);
+    services.screen.printLine(kBadCommand);
     return;
   }
   // The program writes on the same terminal: what the screen holds back must come first.
-  context.screen.flush();
+  services.screen.flush();
   std::vector<std::string> arguments(words.begin() + 1, words.end());
-  if (!context.processes.run(hostProgram, arguments)) context.screen.printLine(kBadCommand);
+  if (!services.processes.run(hostProgram, arguments)) services.screen.printLine(kBadCommand);
 }
 
 }  // namespace dos::commands

@@ -8,27 +8,27 @@
 
 namespace dos::commands {
 
-void ren(Context& context, const Words& words) {
-  if (!checkWordCount(context, words, 3, 3)) return;
+void ren(Services& services, const Words& words) {
+  if (!checkWordCount(services, words, 3, 3)) return;
   const std::string& path = words[1];
   const std::string& newName = words[2];
   constexpr std::string_view kRefused = "Duplicate file name or file not found";
 
   if (newName.empty() || newName.find_first_of("\\/:") != std::string::npos) {
-    context.screen.printLine("Invalid parameter");
+    services.screen.printLine("Invalid parameter");
     return;
   }
-  if (!context.files.exists(path)) {
-    context.screen.printLine(kRefused);
+  if (!services.files.exists(path)) {
+    services.screen.printLine(kRefused);
     return;
   }
   try {
-    context.files.rename(path, splitFolder(path).folder + newName);
+    services.files.rename(path, splitFolder(path).folder + newName);
   } catch (const Error& error) {
     if (error.code() == ErrorCode::FileNotFound || error.code() == ErrorCode::FileAlreadyExists)
-      context.screen.printLine(kRefused);
+      services.screen.printLine(kRefused);
     else
-      context.screen.printLine(complaintFor(error));
+      services.screen.printLine(complaintFor(error));
   }
 }
 

@@ -1,10 +1,10 @@
-#include "platform/windows_command_line.h"
+#include "platform/windows_arguments.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(WindowsCommandLine, QuotesWhatTheRuntimeWouldSplitOrUnescape) {
+TEST(WindowsArguments, QuotesWhatTheRuntimeWouldSplitOrUnescape) {
   struct Case {
     const char* argument;
     const char* quoted;
@@ -22,9 +22,9 @@ TEST(WindowsCommandLine, QuotesWhatTheRuntimeWouldSplitOrUnescape) {
   for (const Case& c : cases) EXPECT_EQ(dos::quotedWindowsArgument(c.argument), c.quoted) << c.argument;
 }
 
-TEST(WindowsCommandLine, ProgramPathIsQuotedOnlyForBlanks) {
-  EXPECT_EQ(dos::windowsCommandLine("C:\\ABC\\plimso.exe", {}), "C:\\ABC\\plimso.exe");
-  EXPECT_EQ(dos::windowsCommandLine("C:\\Program Files\\x.exe", {"1", "a b"}), "\"C:\\Program Files\\x.exe\" 1 \"a b\"");
+TEST(WindowsArguments, ProgramPathIsQuotedOnlyForBlanks) {
+  EXPECT_EQ(dos::joinedWindowsArguments("C:\\ABC\\plimso.exe", {}), "C:\\ABC\\plimso.exe");
+  EXPECT_EQ(dos::joinedWindowsArguments("C:\\Program Files\\x.exe", {"1", "a b"}), "\"C:\\Program Files\\x.exe\" 1 \"a b\"");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/windows_command_line.h"
+#include "platform/windows_arguments.h"
 
 namespace dos {
 
@@ -24,7 +24,7 @@ std::string quotedWindowsArgument(const std::string& argument) {
   return quoted;
 }
 
-std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+std::string joinedWindowsArguments(const std::string& program, const std::vector<std::string>& arguments) {
   std::string line = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
   for (const std::string& argument : arguments) line += " " + quotedWindowsArgument(argument);
   return line;

@@ -1,5 +1,5 @@
-// The command line of a Windows program, built so that the program's C runtime splits it back into
-// exactly the words given (the rules of the Microsoft C runtime's argument parsing).
+// The words of a Windows program joined into the one text CreateProcessW takes, so that the program's C
+// runtime splits it back into exactly the words given (the rules of the Microsoft C runtime's argument parsing).
 //
 // The program path is put in double quotes when it holds a blank or a tab (argv[0] knows no escapes;
 // a path never holds a double quote). Every argument that is empty or holds a blank, a tab or a double
@@ -14,6 +14,6 @@ namespace dos {
 
 std::string quotedWindowsArgument(const std::string& argument);
 
-std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+std::string joinedWindowsArguments(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace dos

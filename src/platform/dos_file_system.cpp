@@ -1,0 +1,198 @@
+// The DOS file services over the host's primitives (host_files.h): the same on every host.
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/host_files.h"
+#include "platform/short_name.h"
+
+namespace dos {
+
+namespace {
+
+// A DOS path turned into a host path.
+struct Resolved {
+  std::string host;
+  bool folderMissing = false;  // some folder on the way does not exist
+};
+
+class DosFileSystem final : public FileSystem {
+ public:
+  explicit DosFileSystem(std::unique_ptr<HostFiles> host) : host_(std::move(host)) {}
+
+  std::unique_ptr<InputFile> openInput(std::string_view path) override {
+    Resolved resolved = resolve(path);
+    if (isDirectory(resolved.host)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    HostError error = 0;
+    std::unique_ptr<InputFile> file = host_->openInput(resolved.host, std::string(path), error);
+    if (file == nullptr) fail(error, path, resolved);
+    return file;
+  }
+
+  std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
+    Resolved resolved = resolve(path);
+    if (isDirectory(resolved.host)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    HostError error = 0;
+    std::unique_ptr<HostOutputFile> file = host_->openOutput(resolved.host, std::string(path), mode, error);
+    if (file == nullptr) fail(error, path, resolved);
+    if (mode == OpenMode::Append) {
+      uint64_t size = file->size();
+      uint64_t position = appendPosition(*file, size);
+      if (position != size) file->truncate(position);
+    }
+    return file;
+  }
+
+  void remove(std::string_view path) override {
+    Resolved resolved = resolve(path);
+    HostStatus status = host_->status(resolved.host, false);
+    if (status.exists && status.isDirectory) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    if (HostError error = host_->remove(resolved.host)) fail(error, path, resolved);
+  }
+
+  void rename(std::string_view from, std::string_view to) override {
+    Resolved source = resolve(from);
+    Resolved target = resolve(to);
+    HostStatus status = host_->status(source.host, false);
+    if (!status.exists) fail(status.error, from, source);
+    if (host_->status(target.host, false).exists) throw Error(ErrorCode::FileAlreadyExists, std::string(to));
+    if (HostError error = host_->move(source.host, target.host, false)) fail(error, to, target);
+  }
+
+  void replace(std::string_view from, std::string_view to) override {
+    Resolved source = resolve(from);
+    Resolved target = resolve(to);
+    if (HostError error = host_->flush(source.host)) fail(error, from, source);
+    if (HostError error = host_->move(source.host, target.host, true)) fail(error, to, target);
+  }
+
+  bool exists(std::string_view path) override {
+    return host_->status(resolve(path).host, true).isFile;
+  }
+
+  bool isFolder(std::string_view path) override { return isDirectory(resolve(path).host); }
+
+  std::vector<DirEntry> list(std::string_view folder) override {
+    Resolved resolved = resolve(folder);
+    if (!isDirectory(resolved.host)) throw Error(ErrorCode::PathNotFound, std::string(folder));
+    std::vector<HostEntry> hostEntries = host_->entries(resolved.host, true);
+    std::vector<std::string> shortNames = shortNamesFor(namesOf(hostEntries));
+    std::vector<DirEntry> entries;
+    entries.reserve(hostEntries.size());
+    for (size_t i = 0; i < hostEntries.size(); ++i) {
+      const HostStatus& status = hostEntries[i].status;
+      DirEntry entry;
+      entry.hostName = std::move(hostEntries[i].name);
+      entry.shortName = std::move(shortNames[i]);
+      if (status.exists) {
+        entry.isDirectory = status.isDirectory;
+        entry.size = status.isDirectory ? 0 : status.size;
+        entry.modified = status.modified;
+      }
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  }
+
+  std::string hostPath(std::string_view path) override { return resolve(path).host; }
+
+ private:
+  static std::vector<std::string> namesOf(const std::vector<HostEntry>& entries) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const HostEntry& entry : entries) names.push_back(entry.name);
+    return names;
+  }
+
+  std::string join(const std::string& folder, const std::string& name) const {
+    if (folder.empty()) return name;
+    if (host_->isSeparator(folder.back())) return folder + name;
+    return folder + host_->separator() + name;
+  }
+
+  bool isDirectory(const std::string& host) {
+    HostStatus status = host_->status(host, true);
+    return status.exists && status.isDirectory;
+  }
+
+  // The host name of `component` in `folder`: as the host finds it, then in any letter case, then by
+  // the alias under which DOS shows a long name.
+  std::optional<std::string> findInFolder(const std::string& folder, const std::string& component) {
+    if (std::optional<std::string> own = host_->ownName(folder, component)) return own;
+    std::vector<std::string> names = namesOf(host_->entries(folder.empty() ? "." : folder, false));
+    for (const std::string& name : names)
+      if (equalsIgnoringCase(name, component)) return name;
+    std::vector<std::string> shortNames = shortNamesFor(names);
+    for (size_t i = 0; i < names.size(); ++i)
+      if (equalsIgnoringCase(shortNames[i], component)) return names[i];
+    return std::nullopt;
+  }
+
+  Resolved resolve(std::string_view dosPath) {
+    DosPath parsed = parseDosPath(dosPath);
+    Resolved out;
+    if (parsed.drive != 0) {
+      out.host = host_->driveRoot(parsed.drive);
+      if (out.host.empty()) throw Error(ErrorCode::PathNotFound, std::string(dosPath));
+      // A drive that is not there (no stick in it) is a missing folder on the way.
+      if (!host_->status(out.host, true).exists) out.folderMissing = !parsed.components.empty();
+    } else if (parsed.rooted) {
+      out.host = host_->root();
+    }
+    for (size_t i = 0; i < parsed.components.size(); ++i) {
+      const std::string& component = parsed.components[i];
+      if (out.folderMissing || component == "." || component == "..") {
+        out.host = join(out.host, component);
+        continue;
+      }
+      std::optional<std::string> hostName = findInFolder(out.host, component);
+      out.host = join(out.host, hostName ? *hostName : component);
+      if (!hostName && i + 1 < parsed.components.size()) out.folderMissing = true;
+    }
+    if (out.host.empty()) out.host.push_back('.');
+    return out;
+  }
+
+  // Whether the folder that should hold `resolved` is missing: tells "File not found" from "Path not found".
+  bool parentMissing(const Resolved& resolved) {
+    if (resolved.folderMissing) return true;
+    size_t cut = resolved.host.size();
+    while (cut > 0 && !host_->isSeparator(resolved.host[cut - 1])) --cut;
+    if (cut == 0) return false;
+    std::string parent = resolved.host.substr(0, cut - 1);
+    // The separator of a root stays: "/" and "C:\".
+    if (parent.empty() || parent.back() == ':') parent = resolved.host.substr(0, cut);
+    return !isDirectory(parent);
+  }
+
+  [[noreturn]] void fail(HostError error, std::string_view dosPath, const Resolved& resolved) {
+    ErrorCode code = host_->errorCode(error);
+    if (code == ErrorCode::FileNotFound && parentMissing(resolved)) code = ErrorCode::PathNotFound;
+    throw Error(code, std::string(dosPath));
+  }
+
+  // Where an append starts: the first 1Ah among the last 128 bytes, else the end.
+  static uint64_t appendPosition(HostOutputFile& file, uint64_t size) {
+    if (size == 0) return 0;
+    uint64_t tailStart = size > 128 ? size - 128 : 0;
+    char tail[128];
+    size_t got = file.readAt(tailStart, tail, static_cast<size_t>(size - tailStart));
+    if (got == 0) return size;
+    const void* mark = std::memchr(tail, 0x1A, got);
+    if (mark == nullptr) return size;
+    return tailStart + static_cast<uint64_t>(static_cast<const char*>(mark) - tail);
+  }
+
+  std::unique_ptr<HostFiles> host_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeDosFileSystem(std::unique_ptr<HostFiles> host) {
+  return std::make_unique<DosFileSystem>(std::move(host));
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem() { return makeDosFileSystem(makeHostFiles()); }
+
+}  // namespace dos
