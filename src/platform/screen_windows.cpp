@@ -136,28 +136,23 @@ class ConsoleScreen final : public Screen {
     info.ColorTable[background] = RGB(to8Bits(colour.red), to8Bits(colour.green), to8Bits(colour.blue));
     ::InterlockedExchange(&savedBackground.changed, 1);
     setBufferInfo(console_, info);
-    if (acceptsSequences()) {
-      ::InterlockedExchange(&savedBackground.sequenceSent, 1);
-      writeConsole(console_, backgroundSequence(colour));
-    }
+    if (takesSequences()) writeConsole(console_, backgroundSequence(colour));
   }
 
  private:
-  // Turns the console's virtual-terminal processing on the first time; false where the console
-  // has none (before Windows 10) and for the rest of the run.
-  bool acceptsSequences() {
-    if (vtChecked_) return vtAccepted_;
-    vtChecked_ = true;
+  // Turns the console's virtual-terminal processing on, once until the background is given back,
+  // which sets the console's mode back too; false where the console has none (before Windows 10).
+  bool takesSequences() {
+    if (savedBackground.sequenceSent != 0) return true;
     DWORD mode = 0;
-    if (!::GetConsoleMode(console_, &mode)) return false;
+    if (!::GetConsoleMode(console_, &mode) || !::SetConsoleMode(console_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+      return false;
     savedBackground.mode = mode;
-    vtAccepted_ = ::SetConsoleMode(console_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    return vtAccepted_;
+    ::InterlockedExchange(&savedBackground.sequenceSent, 1);
+    return true;
   }
 
   HANDLE console_;
-  bool vtChecked_ = false;
-  bool vtAccepted_ = false;
   CONSOLE_SCREEN_BUFFER_INFOEX saved_{};
   bool haveInfo_ = false;
   bool foregroundChanged_ = false;
