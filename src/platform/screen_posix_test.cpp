@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+
+#include "platform/clock.h"
 #include <string>
 
 namespace {
@@ -277,11 +280,23 @@ TEST_F(AnsiScreenTest, AfterRestoreTheSignalsAreAsBefore) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
-// A program whose standard output is a pseudo-terminal: the screen it makes is the terminal one.
-// It sets the mode, a colour and a background, then waits for signals.
+// A program whose standard input and output are a pseudo-terminal: the screen it makes is the
+// terminal one. By default it sets the mode, a colour and a background, then waits for signals.
+void setUpScreenAndWait() {
+  ::unsetenv("DOS_SCREEN");
+  ::setenv("TERM", "xterm", 1);
+  auto screen = dos::makeScreen();
+  screen->setGraphicsMode();
+  screen->setForeground(9);
+  screen->outPort(0x3C8, 0);
+  for (uint8_t component : {0, 63, 31}) screen->outPort(0x3C9, component);
+  screen->flush();
+  for (;;) ::pause();
+}
+
 class ProgramOnATerminal {
  public:
-  ProgramOnATerminal() {
+  explicit ProgramOnATerminal(void (*body)() = setUpScreenAndWait) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
     std::string slave = ::ptsname(master_);
@@ -298,16 +313,10 @@ class ProgramOnATerminal {
       ::setpgid(0, 0);
       rlimit noCore{0, 0};  // SIGQUIT ends it without a core file
       ::setrlimit(RLIMIT_CORE, &noCore);
+      ::dup2(slave_, STDIN_FILENO);
       ::dup2(slave_, STDOUT_FILENO);
-      ::unsetenv("DOS_SCREEN");
-      ::setenv("TERM", "xterm", 1);
-      auto screen = dos::makeScreen();
-      screen->setGraphicsMode();
-      screen->setForeground(9);
-      screen->outPort(0x3C8, 0);
-      for (uint8_t component : {0, 63, 31}) screen->outPort(0x3C9, component);
-      screen->flush();
-      for (;;) ::pause();
+      body();
+      ::_exit(0);
     }
   }
   ~ProgramOnATerminal() {
@@ -343,6 +352,12 @@ class ProgramOnATerminal {
     return status;
   }
   pid_t pid() const { return pid_; }
+  // The terminal's local modes as they are now.
+  tcflag_t localModes() const {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
 
  private:
   int master_ = -1;
@@ -388,6 +403,30 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackAndContinuingSetsTheScreenUpAgain
   EXPECT_EQ(program.readUntil(kResume), kResume);
   ::kill(program.pid(), SIGTERM);
   EXPECT_EQ(program.readUntil(kReset), kReset);
+  EXPECT_TRUE(WIFSIGNALED(program.wait(0)));
+}
+
+// The one-second pause reads keys with the terminal in raw mode: a Ctrl-Z waits until the
+// terminal's settings are back, so that the shell never gets a terminal without echo.
+void announceAndPause() {
+  ::unsetenv("DOS_DELAYS");
+  auto clock = dos::makeHostClock();
+  ssize_t written = ::write(STDOUT_FILENO, "P", 1);
+  (void)written;
+  clock->pause(1.0);
+  for (;;) ::pause();
+}
+
+TEST(TerminalSignals, AStopDuringThePauseComesWithTheTerminalsSettingsBack) {
+  ProgramOnATerminal program(announceAndPause);
+  ASSERT_EQ(program.readUntil("P"), "P");
+  for (int tries = 0; tries < 100 && (program.localModes() & ECHO) != 0; ++tries) ::usleep(10000);
+  ASSERT_EQ(program.localModes() & (ICANON | ECHO), 0u) << "the pause reads keys in raw mode";
+  ::kill(program.pid(), SIGTSTP);
+  ASSERT_TRUE(WIFSTOPPED(program.wait(WUNTRACED)));
+  EXPECT_EQ(program.localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  ::kill(program.pid(), SIGCONT);
+  ::kill(program.pid(), SIGTERM);
   EXPECT_TRUE(WIFSIGNALED(program.wait(0)));
 }
 
