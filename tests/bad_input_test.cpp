@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
+#include "common/installation_files.h"
 #include "import/import_cycle.h"
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
@@ -37,11 +40,13 @@ std::string exportLine(const std::string& job) {
   return line + "\r\n";
 }
 
-// Every file of the installation and the stick, with its bytes: what must still be there.
+// Every file of the installation and the stick, with its bytes: what must still be there. The lock
+// file is left out: the first run of either program creates it, empty, and it stays for good.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != suite::file::kLock)
+      files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
   return files;
 }
 
@@ -66,6 +71,13 @@ void addPrograms(const TempInstallation& inst) {
   writeScript(inst.install() / "vardo.exe", "exit 0\n");
 }
 
+// Archive fields "0", "1", ... one to a line, as the append writes them.
+std::string numberedFields(int count) {
+  std::string bytes;
+  for (int n = 0; n < count; ++n) bytes += record({std::to_string(n)});
+  return bytes;
+}
+
 const std::vector<std::string> kRewritten = {"inst/_dat/lista.dat", "inst/_dat/parambas.dat"};
 
 TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
@@ -85,7 +97,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
        "Input past end of file: path.dat", {}},
       {"path.dat naming a folder that is not there",
        [](TempInstallation& i) { writeFile(i.work() / "path.dat", record({(i.root() / "nowhere" / "").string()})); }, 76,
-       "nowhere/_dat/parambas.dat", "Path not found", {}},
+       "nowhere/_dat/kleidoma.lck", "which has no _dat folder", {}},
       {"missing parambas.dat", [](TempInstallation& i) { fs::remove(i.dat() / "parambas.dat"); }, 53,
        "inst/_dat/parambas.dat", "File not found", {}},
       {"last parameter record of two fields",
@@ -96,12 +108,24 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
        62, "inst/_dat/parambas.dat", "Input past end of file", {}},
       {"archive of 40 fields",
        [&](TempInstallation& i) {
-         std::string bytes;
-         for (int n = 0; n < 40; ++n) bytes += record({std::to_string(n)});
-         writeFile(i.dat() / "alakopa.dat", bytes);
+         writeFile(i.dat() / "alakopa.dat", numberedFields(40));
          writeFile(i.stick() / "kitchen.txt", job);
        },
        62, "inst/_dat/alakopa.dat", "Input past end of file", {"inst/_tmp/simia00.tmp"}},
+      {"an end-of-file mark more than 128 bytes before the archive's end",
+       [&](TempInstallation& i) {
+         const std::string bytes = numberedFields(66);
+         writeFile(i.dat() / "alakopa.dat", bytes.substr(0, 100) + '\x1A' + bytes.substr(100));
+         writeFile(i.stick() / "kitchen.txt", job);
+       },
+       62, "inst/_dat/alakopa.dat", "an end-of-file mark (1Ah) at byte offset 100 of ", {}},
+      {"a rollback journal of the older form beside an archive",
+       [&](TempInstallation& i) {
+         writeFile(i.dat() / "alakopa.dat", numberedFields(90000));
+         writeFile(i.dat() / "alakopa.jnl", record({"open", "0"}));
+         writeFile(i.stick() / "kitchen.txt", job);
+       },
+       62, "inst/_dat/alakopa.jnl", "the archive journal is damaged", {}},
       {"export file of zero bytes",
        [](TempInstallation& i) { writeFile(i.stick() / "empty.txt", ""); }, 62, "inst/_tmp/simia02.tmp",
        "(while processing " + (fs::temp_directory_path() / "").string(), {}},
@@ -157,26 +181,26 @@ TEST(BadInput, AFileWithALongNameIsImportedUnderItsAliasAndOtherExtensionsStay) 
 }
 
 // The import in-process over file services that misbehave as a stick can: pulled right after the
-// listing, or write-protected.
+// listing, or write-protected; or with an installation whose _dat is read-only.
 class StickFaults : public ::testing::Test {
  protected:
-  enum class Fault { PulledAfterListing, WriteProtected };
+  enum class Fault { PulledAfterListing, WriteProtected, ReadOnlyData };
 
   class FaultyStick final : public ForwardingFileSystem {
    public:
-    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault)
-        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault) {}
+    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault, fs::path data = {})
+        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault), data_(std::move(data)) {}
 
     std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-      refuseOnStick(path);
+      refuseWrite(path);
       return inner().openOutput(path, mode);
     }
     void remove(std::string_view path) override {
-      refuseOnStick(path);
+      refuseWrite(path);
       inner().remove(path);
     }
     void rename(std::string_view from, std::string_view to) override {
-      refuseOnStick(from);
+      refuseWrite(from);
       inner().rename(from, to);
     }
     std::vector<dos::DirEntry> list(std::string_view folder) override {
@@ -195,12 +219,16 @@ class StickFaults : public ::testing::Test {
 
    private:
     bool onStick(std::string_view path) { return inner().hostPath(path).rfind(stick_.string(), 0) == 0; }
-    void refuseOnStick(std::string_view path) {
-      if (fault_ == Fault::WriteProtected && onStick(path))
+    bool inData(std::string_view path) {
+      return !data_.empty() && inner().hostPath(path).rfind(data_.string(), 0) == 0;
+    }
+    void refuseWrite(std::string_view path) {
+      if ((fault_ == Fault::WriteProtected && onStick(path)) || (fault_ == Fault::ReadOnlyData && inData(path)))
         throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
     }
     fs::path stick_;
     Fault fault_;
+    fs::path data_;
     bool active_ = true;
     fs::path pulled_;
   };
@@ -237,10 +265,11 @@ TEST_F(StickFaults, AStickPulledBetweenListingAndCopyStopsWithTheFileStillOnIt) 
   writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
   FaultyStick files(*host, inst.stick(), Fault::PulledAfterListing);
   std::string error = runImport(files);
-  EXPECT_EQ(error.rfind("File not found: " + (inst.tmp() / "simia00.tmp").string(), 0), 0u) << error;
-  EXPECT_NE(error.find("while processing " + inst.stickText() + "KITCHEN.txt from the stick"), std::string::npos)
-      << error;
+  // The error names the stick file that could not be copied in, not the missing copy; nothing moved on.
+  EXPECT_EQ(error, "Path not found: " + inst.stickText() + "KITCHEN.txt (the stick file could not be copied in: "
+                   "the stick may have been pulled)");
   EXPECT_EQ(archiveLines(), 0u);
+  EXPECT_EQ(inst.param("arxnam"), "");
 
   files.reinsert();
   EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
@@ -262,6 +291,251 @@ TEST_F(StickFaults, AWriteProtectedStickKeepsItsFileAndTheNextRunDoesNotRegister
   EXPECT_EQ(runImport(*host), "");
   EXPECT_EQ(archiveLines(), 33u);
   EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+}
+
+TEST_F(StickFaults, AReadOnlyDataFolderIsReportedAsTheListingThatCouldNotBeWritten) {
+  writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+  for (bool oldListing : {false, true}) {
+    SCOPED_TRACE(oldListing ? "an old lista.dat there" : "no lista.dat yet");
+    if (oldListing) writeFile(inst.dat() / "lista.dat", "an old listing\r\n");
+    FaultyStick files(*host, inst.stick(), Fault::ReadOnlyData, inst.dat());
+    EXPECT_EQ(runImport(files), "Permission denied: " + (inst.dat() / "lista.dat").string() +
+                                    " (the folder listing could not be written)");
+    EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
+    EXPECT_EQ(archiveLines(), 0u);
+  }
+}
+
+// The built import on sticks that used to lose drawings or block every later run.
+const char* kNothingFound = " Δε βρέθηκε βελτιστοποίηση κοπών.";
+const char* kConvertingDrawings = " Φιλτράρω & μεταφέρω τα σχέδια στο δίσκο.";
+
+// An installation with the suite's stand-ins and the real drawing converter, "prokop" 3.
+class Site {
+ public:
+  Site() {
+    installStandIn(inst.install() / "plimso.exe", ranLog(), "plimso");
+    installStandIn(inst.install() / "vardo.exe", ranLog(), "vardo");
+    fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
+    setParam("prokop", "3");
+  }
+  void setParam(const std::string& key, const std::string& value) {
+    auto params = inst.defaultParams();
+    for (auto& [k, v] : params)
+      if (k == key) v = value;
+    inst.writeParams(params);
+  }
+  void drawings(int count) const {
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
+                                {"--dir", inst.stick().string(), "--count", std::to_string(count), "--format", "png"},
+                                inst.root());
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+  }
+  RunResult run(std::map<std::string, std::string> env = {}) const {
+    env.emplace("DOS_SCREEN", "plain");
+    env.emplace("DOS_DELAYS", "0");
+    return runBinary(KESTUL_BINARY, {}, inst.work(), env);
+  }
+  fs::path ranLog() const { return inst.root() / "ran.log"; }
+  std::string ran() const { return fs::exists(ranLog()) ? readFile(ranLog()) : std::string(); }
+  size_t archiveLines() const {
+    if (!fs::exists(inst.dat() / "alakopa.dat")) return 0;
+    std::string bytes = readFile(inst.dat() / "alakopa.dat");
+    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  static std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+    return found;
+  }
+
+  TempInstallation inst;
+};
+
+TEST(BadInput, ADrawingThatCannotBeTakenOverStaysOnTheStickNamedAndEveryRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(Site&)> prepare;
+    std::set<std::string> kept;       // host names on the stick, each named on the screen as its DOS name
+    std::set<std::string> takenOver;  // in _dwg
+  };
+  const std::vector<Case> cases = {
+      {"an image the converter cannot read",
+       [](Site& s) {
+         s.drawings(1);
+         writeFile(s.inst.stick() / "broken.png", "not a picture");
+       },
+       {"broken.png"}, {"win1.bmp"}},
+      {"no converter",
+       [](Site& s) {
+         s.drawings(2);
+         fs::remove(s.inst.install() / "pictview.exe");
+       },
+       {"win1.png", "win2.png"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site;
+    c.prepare(site);
+    writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+    // The next run tries again and ends the same way: nothing stops or blocks it.
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      RunResult result = site.run();
+      EXPECT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_NE(result.out.find(kConvertingDrawings), std::string::npos);
+      for (const std::string& kept : c.kept) {
+        std::string dosName = kept;
+        for (char& ch : dosName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_NE(result.out.find(" Το σχέδιο " + site.inst.stickText() + dosName + " δεν μεταφέρθηκε, μένει στο stick."),
+                  std::string::npos)
+            << result.out;
+      }
+      EXPECT_EQ(site.names(site.inst.stick()), c.kept);
+      EXPECT_EQ(site.names(site.inst.dwg()), c.takenOver);
+    }
+    EXPECT_EQ(site.archiveLines(), 33u);
+    EXPECT_EQ(site.ran(), "plimso\nvardo\nvardo\n");
+  }
+}
+
+TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& stick, const fs::path& elsewhere)> prepare;
+    std::string listedFolder;  // the folder's line in the last listing (the .png one), "" when not listed
+  };
+  const std::vector<Case> cases = {
+      {"a folder named like an export, holding files",
+       [](const fs::path& stick, const fs::path&) {
+         fs::create_directories(stick / "OLD.TXT");
+         writeFile(stick / "OLD.TXT" / "inner.txt", exportLine("KITCHEN"));
+       },
+       ""},
+      {"a link to a folder, named like an export",
+       [](const fs::path& stick, const fs::path& elsewhere) {
+         fs::create_directories(elsewhere / "target");
+         writeFile(elsewhere / "target" / "inner.txt", exportLine("KITCHEN"));
+         fs::create_directory_symlink(elsewhere / "target", stick / "LINK.TXT");
+       },
+       ""},
+      {"a folder named like a drawing",
+       [](const fs::path& stick, const fs::path&) {
+         fs::create_directories(stick / "PICS.PNG");
+         writeFile(stick / "PICS.PNG" / "inner.png", "x");
+       },
+       "PICS     PNG    <DIR>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    if (std::string(c.name).find("link") != std::string::npos) continue;  // links need privileges there
+#endif
+    Site site;
+    TempDir elsewhere;
+    c.prepare(site.inst.stick(), elsewhere.path());
+    writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+    const auto before = snapshot(site.inst.stick());
+    RunResult first = site.run();
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(site.archiveLines(), 33u);
+    // The export is taken, and the folder is left as it was, with what it holds.
+    auto left = before;
+    left.erase("kitchen.txt");
+    EXPECT_EQ(snapshot(site.inst.stick()), left);
+    EXPECT_EQ(first.out.find(kConvertingDrawings), std::string::npos) << "a folder was taken for a drawing";
+    if (!c.listedFolder.empty()) {
+      const std::string listing = readFile(site.inst.dat() / "lista.dat");
+      EXPECT_NE(listing.find("\r\n" + c.listedFolder), std::string::npos) << listing;
+    }
+    RunResult second = site.run();
+    EXPECT_EQ(second.exitStatus, 0) << second.err;
+    EXPECT_NE(second.out.find(kNothingFound), std::string::npos);
+    EXPECT_EQ(site.archiveLines(), 33u);
+    EXPECT_EQ(site.ran(), "plimso\nvardo\nvardo\n");
+  }
+}
+
+TEST(BadInput, AStickFolderThatCannotBeReachedStopsAtTheFirstListingAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string diefth;  // "" for the stick folder of the installation, removed
+    std::map<std::string, std::string> env;
+  };
+  TempDir nowhere;
+  const std::vector<Case> cases = {
+      {"drive A: without DOS_DRIVE_A", "A:\\", {}},
+      {"drive A: mapped to a stick that is not mounted", "A:\\", {{"DOS_DRIVE_A", (nowhere.path() / "media").string()}}},
+      {"a stick folder that does not exist", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site;
+    std::string shown = c.diefth;
+    if (c.diefth.empty()) {
+      fs::remove_all(site.inst.stick());
+      shown = site.inst.stickText();
+    } else {
+      site.setParam("diefth", c.diefth);
+    }
+    const auto before = snapshot(site.inst.root());
+    RunResult result = site.run(c.env);
+    EXPECT_EQ(result.exitStatus, 76) << result.err;
+    EXPECT_EQ(result.err, "Path not found: " + shown +
+                              " (the stick folder \"diefth\" cannot be reached: the stick may not be in)\n");
+    EXPECT_EQ(snapshot(site.inst.root()), before);
+    EXPECT_FALSE(fs::exists(site.inst.dat() / "lista.dat"));
+    EXPECT_EQ(site.ran(), "");
+  }
+}
+
+TEST(BadInput, ErrorsNameWhatActuallyFailed) {
+  struct Case {
+    const char* name;
+    std::function<void(Site&)> prepare;
+    std::map<std::string, std::string> env;
+    bool needsFaults;  // DOS_FAULT_* is read only by builds with fault injection
+    int status;
+    std::string errStart;  // relative to the installation folder, with the host's separators
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      // The writes before the copy-in: the listing, the record that makes sure simia00.tmp exists.
+      {"a full disk during the copy-in", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "3"}}, true, 61,
+       "Disk full: <inst>_tmp" + std::string(1, fs::path::preferred_separator) + "simia00.tmp",
+       "(copying <stick>KITCHEN.txt in; it stays on the stick)"},
+      {"no \"arxnam\" in parambas.dat",
+       [](Site& s) {
+         auto params = s.inst.defaultParams();
+         params.erase(params.begin());  // "arxnam" comes first
+         s.inst.writeParams(params);
+       },
+       {}, false, 62, "Input past end of file: <inst>_dat" + std::string(1, fs::path::preferred_separator) + "parambas.dat",
+       "\"arxnam\", which names the stick file being imported, is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef SUITE_FAULT_INJECTION
+    if (c.needsFaults) continue;
+#endif
+    Site site;
+    c.prepare(site);
+    writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+    RunResult result = site.run(c.env);
+    auto filled = [&](std::string text) {
+      for (auto [mark, value] : {std::pair<std::string, std::string>{"<inst>", site.inst.installText()},
+                                 {"<stick>", site.inst.stickText()}})
+        if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+      return text;
+    };
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.err.rfind(filled(c.errStart), 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(filled(c.detail)), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::exists(site.inst.stick() / "kitchen.txt"));
+    EXPECT_EQ(site.inst.param("veltis"), " 000");
+    EXPECT_EQ(site.ran(), "");
+  }
 }
 
 TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {

@@ -2,6 +2,7 @@
 
 #include "common/installation_files.h"
 #include "common/text_record.h"
+#include "platform/error.h"
 
 namespace suite {
 
@@ -22,6 +23,18 @@ std::string withoutTrailingSeparator(const std::string& folder) {
 Folders loadFolders(dos::FileSystem& files) {
   TextReader pathFile = TextReader::open(files, file::kPathFile);
   return foldersUnder(pathFile.readField());
+}
+
+std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site) {
+  const std::string installation = dos::displayPath(site.folders.installDir);
+  try {
+    return dos::lockInstallation(site.files, lockFile(site.folders),
+                                 "another kestul or sorpa043 is running on the installation " + installation +
+                                     "; start it again when that has ended");
+  } catch (const dos::Error& error) {
+    if (error.code() != dos::ErrorCode::PathNotFound || !error.detail().empty()) throw;
+    throw dos::Error(error.code(), error.path(), "path.dat names the installation " + installation + ", which has no _dat folder");
+  }
 }
 
 }  // namespace suite

@@ -6,9 +6,11 @@
 // file in it is first opened.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/installation_lock.h"
 
 namespace suite {
 
@@ -36,5 +38,12 @@ struct Installation {
   dos::FileSystem& files;
   Folders folders;
 };
+
+// One run at a time: locks the installation (platform/installation_lock.h) on datDir + "kleidoma.lck".
+// Both programs take it right after path.dat is read, before anything is changed, and release it just
+// before they start the next program in their place. While another kestul or sorpa043 holds it, the
+// start waits about five seconds, then stops with "Permission denied" naming the lock file and the
+// installation, having changed nothing.
+std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site);
 
 }  // namespace suite

@@ -17,6 +17,7 @@ inline constexpr std::string_view kArchive = "alakopa.dat";            // datDir
 inline constexpr std::string_view kArchiveJournal = "alakopa.jnl";     // datDir: the archive's rollback journal
 inline constexpr std::string_view kArchiveJournalDraft = "alakopa.jnt";  // datDir: the journal being written
 inline constexpr std::string_view kListing = "lista.dat";              // datDir: the last folder listing
+inline constexpr std::string_view kLock = "kleidoma.lck";             // datDir: locked while a program runs
 inline constexpr int kHistoryLength = 10;                              // velDir: "01.vel" (oldest) to "10.vel"
 }  // namespace file
 
@@ -32,6 +33,7 @@ inline std::string archiveJournalDraft(const Folders& folders) {
   return folders.datDir + std::string(file::kArchiveJournalDraft);
 }
 inline std::string listingFile(const Folders& folders) { return folders.datDir + std::string(file::kListing); }
+inline std::string lockFile(const Folders& folders) { return folders.datDir + std::string(file::kLock); }
 
 // The history file of `number`, 1 to file::kHistoryLength, without a folder: "01.vel" to "10.vel".
 inline std::string historyName(int number) { return (number < 10 ? "0" : "") + std::to_string(number) + ".vel"; }

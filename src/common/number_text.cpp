@@ -153,14 +153,20 @@ double numericValue(std::string_view text) {
     ++i;
     skip();
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent += text[i++];
+    // Every digit counts, leading zeros however many. An exponent of more than six significant digits
+    // is beyond any double whatever the digits before it (a text holds at most 32767 of them), so it
+    // is read as 999999: zero stays zero, anything else overflows or comes to zero.
     bool expDigits = false;
+    std::string significant;
     for (;; ++i) {
       skip();
       if (i >= text.size() || !isDigit(text[i])) break;
-      if (exponent.size() < 12) exponent += text[i];
       expDigits = true;
+      if (significant.empty() && text[i] == '0') continue;
+      if (significant.size() < 7) significant += text[i];
     }
-    if (expDigits) number += exponent;
+    if (significant.size() > 6) significant = "999999";
+    if (expDigits) number += exponent + (significant.empty() ? "0" : significant);
     else i = save;
   }
   double value = 0;

@@ -64,16 +64,23 @@ TEST(NumericValue, Table) {
       {"2e-1", 0.2},      {"+7", 7},         {"\t\r\n9", 9}, {".5", 0.5},    {"1.2.3", 1.2},
       {"1e", 1},          {"1e+", 1},        {"  2 ", 2},    {"- 5", -5},    {"1E 2", 100},
       {" 0", 0},          {".", 0},          {"0045", 45},
+      // Every exponent digit counts, however many zeros lead.
+      {"1E0000000000005", 100000}, {"1E-0000000000002", 0.01}, {"1e000", 1},
+      {"1E 0000000000000000000000000000000000000000000000000000000000000003", 1000},
+      {"0.0000000001E0000000000000000000315", 1e305}, {"0E99999999999", 0}, {"1E-99999999999", 0},
+      {"1E-0000000000000000000000000000000000000000400", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumericValue, BeyondDoubleIsOverflow) {
-  try {
-    numericValue("1E999");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::Overflow);
+  for (const char* text : {"1E999", "-1D400", "1E0000000000000999", "1E99999999999999999999", "1E+00000000000000309"}) {
+    try {
+      numericValue(text);
+      ADD_FAILURE() << text;
+    } catch (const dos::Error& e) {
+      EXPECT_EQ(e.code(), dos::ErrorCode::Overflow) << text;
+    }
   }
 }
 

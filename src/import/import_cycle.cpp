@@ -46,7 +46,7 @@ void processOptimization(const Context& context) {
       throw error;
     }
     throw dos::Error(error.code(), error.path(),
-                     "while processing " + stickFile + " from the stick; it stays on the stick");
+                     "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
   registerOptimization(context);
 
@@ -59,8 +59,10 @@ void processOptimization(const Context& context) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
   // A stop inside an earlier append is undone before anything reads the archive.
   recoverArchive(context.site);
+  requireAppendableArchive(context);
   system.clock.pause(1.0);
   fadeIn(system);
   system.screen.setForeground(kTextColour);
@@ -80,6 +82,7 @@ void runImport(dos::System& system) {
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();
+  lock->release();
   system.processes.replaceWith(system.files.hostPath(application), application);
 }
 

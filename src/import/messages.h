@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/message.h"
+#include "platform/error.h"
 
 namespace kestul::message {
 
@@ -33,5 +34,9 @@ inline const std::string kDeletingOldDrawings = suite::cp737(" Σβήνω τα �
 inline const std::string kConvertingDrawings = suite::cp737(" Φιλτράρω & μεταφέρω τα σχέδια στο δίσκο.");
 inline const std::string kUpdatingDrawings = suite::cp737(" Ενημερώνω τα σχέδια στο δίσκο.");
 inline const std::string kDeletingStickDrawings = suite::cp737(" Σβήνω τα αρχεία σχεδίων από το stick");
+// A drawing that did not arrive whole in the drawing folder and so stays on the stick (its DOS path).
+inline std::string drawingKeptOnStick(const std::string& drawing) {
+  return suite::cp737(" Το σχέδιο ") + dos::displayPath(drawing) + suite::cp737(" δεν μεταφέρθηκε, μένει στο stick.");
+}
 
 }  // namespace kestul::message

@@ -9,6 +9,7 @@
 #include "common/cut_record.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
+#include "import/archive_extent.h"
 #include "import/archive_journal.h"
 #include "import/archive_scan.h"
 #include "import/fades.h"
@@ -78,13 +79,35 @@ bool checkAlreadyRegistered(const Context& context) {
 
 namespace {
 
+// Where the append begins and what it is to reach, before a byte of it is written. An archive whose
+// data ends before its last 128 bytes is refused (archive_extent.h).
+AppendNote noteAppend(const Context& context, const std::string& archive, const std::string& records) {
+  AppendNote note;
+  if (context.files().exists(archive)) {
+    const ArchiveExtent extent = requireAppendableArchive(context.files(), archive);
+    note.length = extent.dataEnd;
+    note.checksum = extent.checksum;
+  } else {
+    note.checksum = kChecksumOfNothing;
+  }
+  // Each field becomes a line of its own: the field in double quotes, then CR LF.
+  note.target = note.length;
+  suite::TextReader in = suite::TextReader::open(context.files(), records);
+  while (!in.atEnd()) note.target += in.readField().size() + 4;
+  return note;
+}
+
 void appendToArchive(const Context& context) {
-  suite::TextReader in = suite::TextReader::open(context.files(), stageFile(context.site, kArchiveRecords));
-  suite::TextWriter archive =
-      suite::TextWriter::open(context.files(), suite::archiveFile(context.folders()), dos::OpenMode::Append);
+  const std::string records = stageFile(context.site, kArchiveRecords);
+  const std::string archivePath = suite::archiveFile(context.folders());
+  const AppendNote note = noteAppend(context, archivePath, records);
+  suite::TextReader in = suite::TextReader::open(context.files(), records);
+  suite::TextWriter archive = suite::TextWriter::open(context.files(), archivePath, dos::OpenMode::Append);
   const uint64_t before = archive.length();
+  if (before != note.length)
+    throw dos::Error(dos::ErrorCode::DeviceIoError, archivePath, "the archive changed while it was being read");
   // The journal makes the append all or nothing across a stop as well (see archive_journal.h).
-  openArchiveJournal(context.site, before);
+  openArchiveJournal(context.site, note);
   try {
     while (!in.atEnd()) archive.writeRecord({in.readField()});
     archive.sync();
@@ -100,10 +123,15 @@ void appendToArchive(const Context& context) {
   }
   // Should this fail, the journal stays open: the next start cuts the append back, and the stick
   // file, not yet deleted, is imported again.
-  closeArchiveJournal(context.site);
+  closeArchiveJournal(context.site, note);
 }
 
 }  // namespace
+
+void requireAppendableArchive(const Context& context) {
+  const std::string archive = suite::archiveFile(context.folders());
+  if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive, 0);
+}
 
 void registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;

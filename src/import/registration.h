@@ -16,6 +16,10 @@ namespace kestul {
 // archive once per key would meet it.
 bool checkAlreadyRegistered(const Context& context);
 
+// Refuses, at the start of a run, an archive that no append could be read back from (a stray end-of-file
+// mark, archive_extent.h), before any optimization is taken from the stick or any code given.
+void requireAppendableArchive(const Context& context);
+
 // The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the
 // cursor to row 28, and the append of simia07.tmp's fields to the archive, one field to a line.
 //

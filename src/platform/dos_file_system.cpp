@@ -64,7 +64,12 @@ class DosFileSystem final : public FileSystem {
     Resolved source = resolve(from);
     Resolved target = resolve(to);
     if (HostError error = host_->flush(source.host)) fail(error, from, source);
-    if (HostError error = host_->move(source.host, target.host, true)) fail(error, to, target);
+    if (HostError error = host_->move(source.host, target.host, true)) {
+      // The file to move gone in the meantime (another program took it) is what failed, not `to`.
+      HostStatus status = host_->status(source.host, false);
+      if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
+      fail(error, to, target);
+    }
   }
 
   bool exists(std::string_view path) override {

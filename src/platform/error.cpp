@@ -34,11 +34,18 @@ Error::Error(ErrorCode code, std::string path, std::string detail)
     : std::runtime_error(describe(code, path, detail)), code_(code), path_(std::move(path)), detail_(std::move(detail)) {}
 
 std::string displayPath(std::string_view dosPath) {
-  bool hasDrive = dosPath.size() >= 2 && dosPath[1] == ':';
   std::string shown(dosPath);
+#ifdef _WIN32
+  // Windows' own separator throughout, whichever the path was written with.
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+#else
+  // A DOS path with a drive stays as written; a host path shows "/" throughout.
+  bool hasDrive = shown.size() >= 2 && shown[1] == ':';
   if (!hasDrive)
     for (char& c : shown)
       if (c == '\\') c = '/';
+#endif
   return shown;
 }
 

@@ -46,8 +46,9 @@ class Error : public std::runtime_error {
   std::string detail_;
 };
 
-// A DOS path as messages show it: as written when it has a drive letter (C:\ABC\_dat\parambas.dat),
-// with "/" throughout when it is a host path (/srv/shop/_dat/parambas.dat).
+// A DOS path as messages show it, with the host's separators: on POSIX as written when it has a
+// drive letter (C:\ABC\_dat\parambas.dat) and with "/" throughout when it is a host path
+// (/srv/shop/_dat/parambas.dat); on Windows with "\" throughout.
 std::string displayPath(std::string_view dosPath);
 
 // The error a host errno from an operation on a file is, and that error thrown naming `dosPath`.

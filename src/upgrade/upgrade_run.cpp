@@ -32,7 +32,7 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
   suite::runCommand(system.shell, suite::deleteCommand(companion));
 }
 
-void finishUpgrade(dos::System& system, const suite::Installation& site) {
+void finishUpgrade(dos::System& system, const suite::Installation& site, dos::InstallationLock& lock) {
   std::string version;
   {
     suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + "sorpathm.tmp");
@@ -46,6 +46,7 @@ void finishUpgrade(dos::System& system, const suite::Installation& site) {
   suite::runCommand(system.shell, suite::deleteCommand("sorpa*.*"));
   const std::string next = site.folders.installDir + "galdrimo.exe";
   system.screen.restore();
+  lock.release();
   system.processes.replaceWith(system.files.hostPath(next), next);
 }
 
@@ -54,8 +55,9 @@ void runUpgrade(dos::System& system) {
   suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
   suite::showBlankThenMessage(system.screen, kStart);
   suite::Installation site{system.files, suite::loadFolders(system.files)};
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(site);
   replaceProgramFiles(system, site.folders, "Kestul");
-  finishUpgrade(system, site);
+  finishUpgrade(system, site, *lock);
 }
 
 }  // namespace sorpa

@@ -17,8 +17,8 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
 // Records the version (the first field of tmpDir + "sorpathm.tmp"), deletes the stick's "???.zip"
 // archives (skipped when "diefth" is empty or missing: the command would address the working
 // folder), shows the closing message, fades out, deletes "sorpa*.*" in the working folder and starts
-// installDir + "galdrimo.exe" in place of the program.
-void finishUpgrade(dos::System& system, const suite::Installation& site);
+// installDir + "galdrimo.exe" in place of the program, releasing the installation's lock just before.
+void finishUpgrade(dos::System& system, const suite::Installation& site, dos::InstallationLock& lock);
 
 void runUpgrade(dos::System& system);
 

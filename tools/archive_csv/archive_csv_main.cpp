@@ -10,18 +10,24 @@
 #include "archive_csv/csv_export.h"
 #include "common/folders.h"
 #include "common/text_record.h"
+#include "import/archive_extent.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: archive_csv [--out FILE] [ARCHIVE]\n"
+    "usage: archive_csv [--excel] [--out FILE] [ARCHIVE]\n"
     "\n"
     "Writes the cut archive as CSV (UTF-8, a header row, one row per record) to standard output or\n"
     "to FILE. ARCHIVE is the path of alakopa.dat; without it the archive of the installation that\n"
     "path.dat in the current folder names is read. An archive that ends inside a record is reported\n"
-    "with the record's number; the whole records before it are written, and the exit status is 1.\n";
+    "with the record's number; the whole records before it are written, and the exit status is 1.\n"
+    "So is an end-of-file mark (1Ah) that ends the data more than 128 bytes before the file's end:\n"
+    "the import refuses to append to such an archive.\n"
+    "\n"
+    "  --excel    for Excel in a Greek locale: a UTF-8 byte-order mark, ';' between the fields, and\n"
+    "             every column named in words (\"job reference\", \"export columns 53-60\", ...)\n";
 
 int usageError(std::string_view problem) {
   std::cerr << "archive_csv: " << problem << "\n" << kUsage;
@@ -33,13 +39,16 @@ int usageError(std::string_view problem) {
 int main(int argc, char** argv) {
   std::string outPath;
   std::string archivePath;
+  const archive_tools::CsvForm* form = &archive_tools::plainCsv();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
     }
-    if (arg == "--out") {
+    if (arg == "--excel") {
+      form = &archive_tools::spreadsheetCsv();
+    } else if (arg == "--out") {
       if (++i >= argc) return usageError("--out needs a file");
       outPath = argv[i];
     } else if (arg.starts_with("--") || !archivePath.empty()) {
@@ -63,7 +72,7 @@ int main(int argc, char** argv) {
       }
     }
     std::ostream& out = outPath.empty() ? std::cout : file;
-    archive_tools::CsvOutcome outcome = archive_tools::writeArchiveCsv(archive, out);
+    archive_tools::CsvOutcome outcome = archive_tools::writeArchiveCsv(archive, out, *form);
     out.flush();
     if (!out) {
       std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : outPath) << "\n";
@@ -73,6 +82,12 @@ int main(int argc, char** argv) {
       std::cerr << archive_tools::incompleteMessage(dos::displayPath(archivePath), outcome.brokenRecord,
                                                     outcome.fieldsRead)
                 << "\n";
+      return 1;
+    }
+    const kestul::ArchiveExtent extent = kestul::measureArchive(*files->openInput(archivePath), 0);
+    if (kestul::endsBeforeAppendPosition(extent)) {
+      std::cerr << dos::displayPath(archivePath) << ": " << kestul::describeDataEnd(extent)
+                << "; the bytes behind it are not read, and the import appends nothing to it\n";
       return 1;
     }
     return 0;

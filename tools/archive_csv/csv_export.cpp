@@ -6,8 +6,8 @@ namespace archive_tools {
 
 namespace {
 
-std::array<std::string, suite::kCutRecordFields> makeColumnNames() {
-  std::array<std::string, suite::kCutRecordFields> names;
+ColumnNames makeColumnNames() {
+  ColumnNames names;
   for (int number = 1; number <= suite::kCutRecordFields; ++number) {
     names[static_cast<size_t>(number - 1)] = (number < 10 ? "f0" : "f") + std::to_string(number);
   }
@@ -38,13 +38,43 @@ std::array<std::string, suite::kCutRecordFields> makeColumnNames() {
 
 }  // namespace
 
-const std::array<std::string, suite::kCutRecordFields>& csvColumnNames() {
-  static const std::array<std::string, suite::kCutRecordFields> names = makeColumnNames();
+const ColumnNames& csvColumnNames() {
+  static const ColumnNames names = makeColumnNames();
   return names;
 }
 
-std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+// As the cut record's format note has them: what the field is taken to hold, or else the export
+// columns it comes from.
+const ColumnNames& spreadsheetColumnNames() {
+  static const ColumnNames names = {
+      "job",                     "job reference",          "job number",
+      "export columns 53-60",    "export columns 61-66",   "export columns 67-72",
+      "export columns 73-98",    "count (field 29)",       "bar code",
+      "cut group",               "profile",                "profile description",
+      "colour",                  "colour description",     "orientation",
+      "export columns 189-194",  "cut length",             "export columns 201-203",
+      "export columns 204-209",  "export columns 210-213", "export columns 214-217",
+      "empty (field 22)",        "stock bar length",       "empty (field 24)",
+      "empty (field 25)",        "piece",                  "export columns 261-272",
+      "stock bar",               "count",                  "zero",
+      "cut code",                "length copy (field 17)", "optimization code",
+  };
+  return names;
+}
+
+const CsvForm& plainCsv() {
+  static const CsvForm form{',', false, csvColumnNames()};
+  return form;
+}
+
+const CsvForm& spreadsheetCsv() {
+  static const CsvForm form{';', true, spreadsheetColumnNames()};
+  return form;
+}
+
+std::string csvField(std::string_view text, char separator) {
+  const char special[] = {separator, '"', '\r', '\n'};
+  if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -53,17 +83,18 @@ std::string csvField(std::string_view text) {
   return quoted + '"';
 }
 
-std::string csvRow(std::span<const std::string> fields) {
+std::string csvRow(std::span<const std::string> fields, char separator) {
   std::string row;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) row += ',';
-    row += csvField(fields[i]);
+    if (i > 0) row += separator;
+    row += csvField(fields[i], separator);
   }
   return row + "\r\n";
 }
 
-CsvOutcome writeArchiveCsv(ArchiveReader& archive, std::ostream& out) {
-  out << csvRow(csvColumnNames());
+CsvOutcome writeArchiveCsv(ArchiveReader& archive, std::ostream& out, const CsvForm& form) {
+  if (form.byteOrderMark) out << "\xEF\xBB\xBF";
+  out << csvRow(form.names, form.separator);
   CsvOutcome outcome;
   suite::CutRecord record;
   std::array<std::string, suite::kCutRecordFields> shown;
@@ -78,7 +109,7 @@ CsvOutcome writeArchiveCsv(ArchiveReader& archive, std::ostream& out) {
       return outcome;
     }
     for (size_t i = 0; i < shown.size(); ++i) shown[i] = dos::cp737ToUtf8(record.fields()[i]);
-    out << csvRow(shown);
+    out << csvRow(shown, form.separator);
     ++outcome.records;
   }
 }

@@ -24,7 +24,7 @@ using testing_support::writeFile;
 using Row = std::vector<std::string>;
 
 // A reader of RFC 4180 rows, to check what the export writes.
-std::vector<Row> parseCsv(const std::string& text) {
+std::vector<Row> parseCsv(const std::string& text, char separator = ',') {
   std::vector<Row> rows;
   Row row;
   std::string field;
@@ -42,7 +42,7 @@ std::vector<Row> parseCsv(const std::string& text) {
       }
     } else if (c == '"') {
       quoted = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       row.push_back(field);
       field.clear();
     } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -101,6 +101,9 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
       {"\"", "\"\"\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(csvField(c.text), c.csv) << c.text;
+  // With ';' between the fields, a ';' needs the quotes and a comma (the Greek decimal sign) does not.
+  EXPECT_EQ(csvField("a;b", ';'), "\"a;b\"");
+  EXPECT_EQ(csvField("1,5", ';'), "1,5");
 }
 
 TEST(CsvColumnNames, NameEveryFieldOnce) {
@@ -111,6 +114,20 @@ TEST(CsvColumnNames, NameEveryFieldOnce) {
   EXPECT_EQ(names.back(), "optimization_code");
   std::set<std::string> distinct(names.begin(), names.end());
   EXPECT_EQ(distinct.size(), names.size());
+}
+
+TEST(CsvColumnNames, TheSpreadsheetNamesEveryFieldInWords) {
+  const auto& names = spreadsheetColumnNames();
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  for (const std::string& name : names) {
+    EXPECT_FALSE(name.size() == 3 && name[0] == 'f') << name;
+    EXPECT_EQ(name.find(';'), std::string::npos) << name;
+  }
+  EXPECT_EQ(names[1], "job reference");
+  EXPECT_EQ(names[3], "export columns 53-60");
+  EXPECT_EQ(names[suite::field::kCutCode - 1], "cut code");
+  EXPECT_EQ(names[suite::field::kStock - 1], "stock bar");
 }
 
 TEST(ArchiveCsv, FieldsComeBackFromTheCsv) {
@@ -160,6 +177,59 @@ TEST(ArchiveCsvProgram, ReportsTheRecordWhereTheArchiveBreaks) {
   std::vector<Row> rows = parseCsv(result.out);
   ASSERT_EQ(rows.size(), 12u) << "the header and the 11 whole records";
   EXPECT_EQ(rows[11], records[0]);
+}
+
+TEST(ArchiveCsvProgram, ForExcelWritesAByteOrderMarkSemicolonsAndNamedColumns) {
+  TempDir dir;
+  std::vector<Row> records = sampleRecords();
+  records[1][2] = "a;b";
+  writeFile(dir.path() / "alakopa.dat", archiveOf(records));
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"--excel", "--out", "cuts.csv", "alakopa.dat"}, dir.path());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::string bytes = readFile(dir.path() / "cuts.csv");
+  ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(bytes.substr(3, 19), "job;job reference;j");
+  std::vector<Row> rows = parseCsv(bytes.substr(3), ';');
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], Row(spreadsheetColumnNames().begin(), spreadsheetColumnNames().end()));
+  EXPECT_EQ(rows[1], records[0]);
+  EXPECT_EQ(rows[2], records[1]);
+  EXPECT_NE(bytes.find("Ταμπλάς, διπλός;"), std::string::npos) << "a comma needs no quotes";
+  EXPECT_NE(bytes.find("\"a;b\""), std::string::npos);
+
+  // Without the option: the plain CSV as before, its header unchanged.
+  result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out.substr(0, 4), "job,");
+  EXPECT_EQ(parseCsv(result.out)[0], Row(csvColumnNames().begin(), csvColumnNames().end()));
+}
+
+// The byte 1Ah ends the data: the records before it are written, and a mark further than 128 bytes
+// from the end, behind which the import would append where nothing reads, is reported.
+TEST(ArchiveCsvProgram, ReportsAStrayEndOfFileMark) {
+  TempDir dir;
+  const std::string whole = archiveOf(sampleRecords());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a mark at the end", whole + "\x1A", 0, ""},
+      {"a mark among the last 128 bytes", whole + "\x1A" + std::string(127, ' '), 0, ""},
+      {"a mark 129 bytes from the end", whole + "\x1A" + std::string(128, ' '), 1,
+       "alakopa.dat: an end-of-file mark (1Ah) at byte offset " + std::to_string(whole.size()) + " of " +
+           std::to_string(whole.size() + 129) +
+           " ends its data; the bytes behind it are not read, and the import appends nothing to it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.path() / "alakopa.dat", c.bytes);
+    auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(parseCsv(result.out).size(), 3u);
+  }
 }
 
 TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {

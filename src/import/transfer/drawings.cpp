@@ -1,5 +1,9 @@
 #include "import/transfer/drawings.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 #include "common/command_line.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -18,53 +22,144 @@ dos::Command conversionCommand(const Context& context, const std::string& stickD
                                {stickDir + pattern, "-w", "--o", context.folders().tmpDir});
 }
 
-// The stick's drawings are deleted only once every converted drawing stands in dwgDir whole: a copy
-// that failed (a full disk) only complains on the screen, and deleting the originals then would lose
-// them. A missing or short copy stops the program with the stick untouched.
-void checkDrawingsArrived(const Context& context) {
-  const suite::Folders& folders = context.folders();
-  std::vector<dos::DirEntry> arrived = context.files().list(folders.dwgDir);
-  for (const dos::DirEntry& converted : context.files().list(folders.tmpDir)) {
-    if (converted.isDirectory || !dos::matchesPattern("*.BMP", converted.shortName)) continue;
-    bool whole = false;
-    for (const dos::DirEntry& entry : arrived)
-      if (entry.shortName == converted.shortName && entry.size == converted.size) whole = true;
-    if (!whole)
-      throw dos::Error(dos::ErrorCode::FileNotFound, folders.dwgDir + converted.shortName,
-                       "the drawing was not copied whole; the drawings stay on the stick");
+// The stick's drawings that "prokop" has converted: "1" the .bmp files, "3" and "4" the .png files,
+// anything else none ("").
+std::string selectedPattern(const std::string& prokop) {
+  if (prokop == "1") return "*.bmp";
+  if (prokop == "3" || prokop == "4") return "*.png";
+  return "";
+}
+
+// A folder's entries; one that cannot be listed has none.
+std::optional<std::vector<dos::DirEntry>> entriesOf(dos::FileSystem& files, const std::string& folder) {
+  try {
+    return files.list(folder);
+  } catch (const dos::Error&) {
+    return std::nullopt;
   }
 }
 
+// The entry of that host name: as written, or else without regard to letter case.
+const dos::DirEntry* entryNamed(const std::vector<dos::DirEntry>& entries, const std::string& hostName) {
+  for (const dos::DirEntry& entry : entries)
+    if (!entry.isDirectory && entry.hostName == hostName) return &entry;
+  for (const dos::DirEntry& entry : entries)
+    if (!entry.isDirectory && dos::equalsIgnoringCase(entry.hostName, hostName)) return &entry;
+  return nullptr;
+}
+
+std::optional<std::string> contentsOf(dos::FileSystem& files, const std::string& path) {
+  try {
+    std::unique_ptr<dos::InputFile> in = files.openInput(path);
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (size_t got = in->read(buffer, sizeof buffer)) bytes.append(buffer, got);
+    return bytes;
+  } catch (const dos::Error&) {
+    return std::nullopt;
+  }
+}
+
+// A BMP is whole when its header's file size (bytes 3-6, little-endian) is its length.
+bool isWholeBmp(const std::string& bytes) {
+  if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  uint64_t declared = 0;
+  for (int i = 5; i >= 2; --i) declared = declared << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+  return declared == bytes.size();
+}
+
+// Where a drawing's conversion is to be found: the converter writes the BMP of the same base name
+// into tmpDir ("Kitchen door.png" gives "Kitchen door.bmp"), and the copy command names it in dwgDir
+// by its host name when that fits 8.3 and by its alias in tmpDir otherwise (KITCHE~1.BMP).
+class Arrivals {
+ public:
+  Arrivals(dos::FileSystem& files, const suite::Folders& folders)
+      : files_(files),
+        folders_(folders),
+        converted_(entriesOf(files, folders.tmpDir).value_or(std::vector<dos::DirEntry>{})),
+        copied_(entriesOf(files, folders.dwgDir).value_or(std::vector<dos::DirEntry>{})) {}
+
+  // Whether the drawing's converted copy stands whole in dwgDir: a BMP that the converter finished,
+  // and the copy byte for byte the same.
+  bool arrivedWhole(const dos::DirEntry& drawing) const {
+    const dos::DirEntry* bmp = entryNamed(converted_, baseName(drawing.hostName) + ".bmp");
+    if (bmp == nullptr) return false;
+    const dos::DirEntry* copy = entryNamed(copied_, dos::fitsShortName(bmp->hostName) ? bmp->hostName : bmp->shortName);
+    if (copy == nullptr || copy->size != bmp->size) return false;
+    std::optional<std::string> made = contentsOf(files_, folders_.tmpDir + bmp->hostName);
+    std::optional<std::string> standing = contentsOf(files_, folders_.dwgDir + copy->hostName);
+    return made && standing && *made == *standing && isWholeBmp(*made);
+  }
+
+ private:
+  static std::string baseName(const std::string& hostName) {
+    size_t dot = hostName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? hostName : hostName.substr(0, dot);
+  }
+
+  dos::FileSystem& files_;
+  const suite::Folders& folders_;
+  std::vector<dos::DirEntry> converted_;
+  std::vector<dos::DirEntry> copied_;
+};
+
 }  // namespace
 
-void transferDrawings(const Context& context) {
+DrawingsTransfer transferDrawings(const Context& context) {
   dos::CommandInterpreter& shell = context.system.shell;
   dos::Screen& screen = context.system.screen;
   const suite::Folders& folders = context.folders();
+  DrawingsTransfer done;
 
   std::string stickDir = stickFolder(context);
   const bool bmpFound = findListedFile(context, stickDir, "*.bmp", "BMP").has_value();
   stickDir = stickFolder(context);
   const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
-  if (!bmpFound && !pngFound) return;
+  if (!bmpFound && !pngFound) return done;
 
   suite::showMessageThenBlank(screen, message::kDeletingOldDrawings);
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.png"));
 
   suite::showMessageThenBlank(screen, message::kConvertingDrawings);
-  const std::string prokop = suite::getParam(context.site, suite::param::kDrawingKind).value_or("");
-  if (prokop == "1") suite::runCommand(shell, conversionCommand(context, stickDir, "*.bmp"));
-  if (prokop == "3") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
-  if (prokop == "4") suite::runCommand(shell, conversionCommand(context, stickDir, "*.png"));
+  const std::string selected = selectedPattern(suite::getParam(context.site, suite::param::kDrawingKind).value_or(""));
+  if (!selected.empty()) suite::runCommand(shell, conversionCommand(context, stickDir, selected));
 
   suite::showMessageThenBlank(screen, message::kUpdatingDrawings);
   suite::runCommand(shell, suite::copyCommand(folders.tmpDir + "*.bmp", suite::withoutTrailingSeparator(folders.dwgDir)));
 
-  checkDrawingsArrived(context);
+  // Each drawing's fate, decided on what stands on the disk now: the converter's and the copy's
+  // failures show only on the screen.
+  std::optional<std::vector<dos::DirEntry>> onStick = entriesOf(context.files(), stickDir);
+  if (!onStick) return done;  // the stick is gone: nothing can be deleted from it
+  const Arrivals arrivals(context.files(), folders);
+  std::vector<std::string> toDelete;
+  for (const dos::DirEntry& entry : *onStick) {
+    if (entry.isDirectory) continue;
+    const bool drawing = dos::matchesPattern("*.bmp", entry.shortName) || dos::matchesPattern("*.png", entry.shortName);
+    if (!drawing) continue;
+    const bool selectedKind = !selected.empty() && dos::matchesPattern(selected, entry.shortName);
+    if (!selectedKind) {
+      done.notSelected.push_back(entry.shortName);
+    } else if (arrivals.arrivedWhole(entry)) {
+      done.takenOver.push_back(entry.shortName);
+    } else {
+      done.keptOnStick.push_back(entry.shortName);
+      continue;
+    }
+    toDelete.push_back(entry.shortName);
+  }
+
+  for (const std::string& kept : done.keptOnStick)
+    suite::showMessageThenBlank(screen, message::drawingKeptOnStick(stickDir + kept));
   suite::showMessageThenBlank(screen, message::kDeletingStickDrawings);
-  suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
-  suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
+  if (done.keptOnStick.empty()) {
+    suite::runCommand(shell, suite::deleteCommand(stickDir + "*.bmp"));
+    suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
+  } else {
+    for (const std::string& name : toDelete) suite::runCommand(shell, suite::deleteCommand(stickDir + name));
+  }
+  return done;
 }
 
 }  // namespace kestul

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "support/fakes.h"
@@ -31,7 +32,7 @@ class Recorded final : public dos::CommandInterpreter {
 // Runs the drawings transfer in-process on a temporary installation with the real file services, the
 // real command interpreter and the real drawing converter installed as pictview.exe.
 class DrawingsTest : public ::testing::Test {
- protected:
+ public:
   DrawingsTest()
       : shell(dos::makeCommandInterpreter(*files, screen, *processes)),
         system{*files, screen, clock, shell, *processes},
@@ -165,6 +166,96 @@ TEST_F(DrawingsTest, NoDrawingsNoMessageNothingDone) {
   EXPECT_EQ(names(inst.tmp()), (std::set<std::string>{"old.bmp"}));
   EXPECT_TRUE(names(inst.dwg()).empty());
   EXPECT_TRUE(fs::exists(inst.dat() / "lista.dat"));
+}
+
+TEST_F(DrawingsTest, ADrawingWhoseCopyIsNotWholeInTheDrawingFolderStaysOnTheStick) {
+  struct Case {
+    const char* name;
+    const char* prokop;
+    std::function<void(DrawingsTest&)> prepare;
+    std::string diskFullOn;  // the copy into _dwg of this file finds the disk full ("" never)
+    std::set<std::string> kept;  // DOS names
+    size_t takenOver;
+    size_t notSelected;
+    std::set<std::string> stickAfter;
+    std::set<std::string> dwgAfter;
+  };
+  const std::vector<Case> cases = {
+      {"an image the converter cannot read, beside a good one and one of the other kind", "3",
+       [](DrawingsTest& t) {
+         t.drawings("png", "win", 1);
+         writeFile(t.inst.stick() / "bad.png", "not a picture");
+         writeFile(t.inst.stick() / "plan.bmp", "BM of the kind prokop 3 does not select");
+       },
+       "", {"BAD.PNG"}, 1, 1, {"bad.png"}, {"win1.bmp"}},
+      {"no converter", "3",
+       [](DrawingsTest& t) {
+         t.drawings("png", "win", 2);
+         fs::remove(t.inst.install() / "pictview.exe");
+       },
+       "", {"WIN1.PNG", "WIN2.PNG"}, 0, 0, {"win1.png", "win2.png"}, {}},
+      {"a full disk while copying into _dwg", "3", [](DrawingsTest& t) { t.drawings("png", "win", 2); }, "win2.bmp",
+       {"WIN2.PNG"}, 1, 0, {"win2.png"}, {"win1.bmp"}},
+      {"a conversion that failed, and an old drawing of that name in _dwg", "1",
+       [](DrawingsTest& t) {
+         writeFile(t.inst.stick() / "door.bmp", "BM cut short");
+         writeFile(t.inst.dwg() / "door.bmp", "BM cut short");
+       },
+       "", {"DOOR.BMP"}, 0, 0, {"door.bmp"}, {"door.bmp"}},
+      {"long names, and a .bmp beside the .png of the same base name", "4",
+       [](DrawingsTest& t) {
+         t.drawings("png", "win", 2);
+         fs::rename(t.inst.stick() / "win1.png", t.inst.stick() / "Kitchen door.png");
+         fs::rename(t.inst.stick() / "win2.png", t.inst.stick() / "Kitchen window.png");
+         writeFile(t.inst.stick() / "Kitchen door.bmp", "BM of the other kind");
+       },
+       "", {}, 2, 1, {}, {"KITCHE~1.BMP", "KITCHE~2.BMP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& folder : {inst.stick(), inst.tmp(), inst.dwg()}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    if (!fs::exists(inst.install() / "pictview.exe"))
+      fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
+    prokop(c.prokop);
+    c.prepare(*this);
+    screen.lines.clear();
+    DiskFullFileSystem full(*files, c.diskFullOn.empty() ? "never" : c.diskFullOn, 0);
+    Recorded commands(dos::makeCommandInterpreter(full, screen, *processes));
+    dos::System faulty{full, screen, clock, commands, *processes};
+    DrawingsTransfer done = transferDrawings(Context{faulty, {full, foldersOf(inst)}});
+
+    EXPECT_EQ(std::set<std::string>(done.keptOnStick.begin(), done.keptOnStick.end()), c.kept);
+    EXPECT_EQ(done.takenOver.size(), c.takenOver);
+    EXPECT_EQ(done.notSelected.size(), c.notSelected);
+    EXPECT_EQ(names(inst.stick()), c.stickAfter);
+    EXPECT_EQ(names(inst.dwg()), c.dwgAfter);
+    for (const std::string& kept : c.kept) {
+      const std::string line = " Το σχέδιο " + inst.stickText() + kept + " δεν μεταφέρθηκε, μένει στο stick.";
+      EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(), line), screen.lines.end()) << line;
+    }
+    // The stick is cleared by the two patterns only when nothing must stay on it.
+    const std::string clearPattern = "del " + inst.stickText() + "*.png";
+    const bool patterns = std::count(commands.lines.begin(), commands.lines.end(), clearPattern) == 1;
+    EXPECT_EQ(patterns, c.kept.empty());
+  }
+}
+
+TEST_F(DrawingsTest, WhereADrawingStaysTheOthersAreDeletedOneByOne) {
+  drawings("png", "win", 1);
+  writeFile(inst.stick() / "bad.png", "not a picture");
+  writeFile(inst.stick() / "plan.bmp", "of the other kind");
+  prokop("3");
+  DrawingsTransfer done = transferDrawings(context);
+  EXPECT_EQ(done.keptOnStick, std::vector<std::string>{"BAD.PNG"});
+  std::vector<std::string> deletions;
+  for (const std::string& line : shell.lines)
+    if (line.rfind("del " + inst.stickText(), 0) == 0) deletions.push_back(line);
+  std::sort(deletions.begin(), deletions.end());
+  EXPECT_EQ(deletions, (std::vector<std::string>{"del " + inst.stickText() + "PLAN.BMP",
+                                                 "del " + inst.stickText() + "WIN1.PNG"}));
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 namespace kestul {
 
 // Runs "dir " + folder + pattern + " > " + datDir + "lista.dat", then reads lista.dat line by line
-// from the start and returns the first line whose columns 10-12 equal `extension` exactly (capital
-// letters), or nothing. A line shorter than twelve characters never matches.
+// from the start and returns the first file line whose columns 10-12 equal `extension` exactly
+// (capital letters), or nothing. A line shorter than twelve characters never matches, and neither
+// does a folder's line ("<DIR>" where a file's size stands): a folder named X.TXT is not an export.
+// The old listing is removed first, so that an old one is never read for a new one; a listing that
+// could not be written (a read-only _dat) stops the program naming lista.dat and the real cause.
 std::optional<std::string> findListedFile(const Context& context, const std::string& folder,
                                           const std::string& pattern, const std::string& extension);
 
@@ -19,5 +22,11 @@ std::optional<std::string> findListedFile(const Context& context, const std::str
 // and then deleting whatever lies there: it is a fatal error ("Path not found") before anything is
 // touched.
 std::string stickFolder(const Context& context);
+
+// The stick folder, which must be there: a folder that cannot be reached (a drive without its
+// DOS_DRIVE_X, a stick that is not in or not mounted, a folder that does not exist) is "Path not
+// found" naming it, before anything is touched. DOS's dir would list it as empty, and the import
+// would go on as if the stick held nothing.
+std::string reachableStickFolder(const Context& context);
 
 }  // namespace kestul

@@ -1,5 +1,8 @@
 #include "import/transfer/stick_import.h"
 
+#include <memory>
+#include <vector>
+
 #include "common/command_line.h"
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
@@ -8,6 +11,7 @@
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
 #include "import/transfer/listing.h"
+#include "platform/error.h"
 
 namespace kestul {
 
@@ -22,12 +26,49 @@ void moveHistoryOn(const Context& context, const std::string& latest) {
   suite::runCommand(shell, suite::copyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
 }
 
+// setParam adds no key: without an "arxnam" record the stick file's name would be kept nowhere, and
+// the deletion after the registration would address the stick folder itself.
+void requireStickFileParameter(const Context& context) {
+  if (!suite::getParam(context.site, suite::param::kStickFile))
+    throw dos::Error(dos::ErrorCode::InputPastEndOfFile, suite::parameterFile(context.folders()),
+                     "the parameter \"" + std::string(suite::param::kStickFile) +
+                         "\", which names the stick file being imported, is missing");
+}
+
+// The copy command only complains on the screen. When it left no simia00.tmp, the copy is made once
+// more here, so that what stops the program names the real cause and file: the stick file gone (a
+// stick pulled), or simia00.tmp that cannot be written (a full disk). Should it succeed this time,
+// the import goes on with it.
+void copyInAgain(dos::FileSystem& files, const std::string& source, const std::string& copyIn) {
+  std::unique_ptr<dos::OutputFile> out;
+  try {
+    std::unique_ptr<dos::InputFile> in = files.openInput(source);
+    out = files.openOutput(copyIn, dos::OpenMode::Output);
+    std::vector<char> buffer(64 * 1024);
+    while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+    out->close();
+  } catch (const dos::Error& error) {
+    if (out) {
+      out.reset();
+      try {
+        files.remove(copyIn);
+      } catch (const dos::Error&) {
+      }
+    }
+    throw dos::Error(error.code(), error.path(),
+                     error.path() == source
+                         ? "the stick file could not be copied in: the stick may have been pulled"
+                         : "copying " + dos::displayPath(source) + " in; it stays on the stick");
+  }
+}
+
 }  // namespace
 
 bool importFromStick(const Context& context) {
-  const std::string stickDir = stickFolder(context);
+  const std::string stickDir = reachableStickFolder(context);
   std::optional<std::string> line = findListedFile(context, stickDir, "*.txt", "TXT");
   if (!line) return false;
+  requireStickFileParameter(context);
 
   // Remove the old copy so that the deletion can never meet a missing file: append creates it.
   const std::string copyIn = stageFile(context.site, kExportCopy);
@@ -39,7 +80,9 @@ bool importFromStick(const Context& context) {
   context.files().remove(copyIn);
 
   const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*line, 8)));
-  suite::runCommand(context.system.shell, suite::copyCommand(stickDir + name + ".txt", copyIn));
+  const std::string stickFile = stickDir + name + ".txt";
+  suite::runCommand(context.system.shell, suite::copyCommand(stickFile, copyIn));
+  if (!context.files().exists(copyIn)) copyInAgain(context.files(), stickFile, copyIn);
   suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
   return true;

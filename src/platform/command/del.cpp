@@ -16,7 +16,7 @@ void deleteFile(Services& services, const std::string& path, const std::string& 
     services.files.remove(path);
   } catch (const Error& error) {
     if (error.code() == ErrorCode::PermissionDenied)
-      services.screen.printLine("Access denied - " + shown);
+      services.screen.printLine("Access denied - " + displayPath(shown));
     else
       services.screen.printLine(complaintFor(error));
   }

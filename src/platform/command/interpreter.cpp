@@ -17,7 +17,7 @@ std::string complaintFor(const Error& error) {
     case ErrorCode::BadFileName: text = "Invalid file name"; break;
     default: text = std::string(errorName(error.code())); break;
   }
-  if (!error.path().empty()) text += " - " + error.path();
+  if (!error.path().empty()) text += " - " + displayPath(error.path());
   return text;
 }
 

@@ -276,7 +276,8 @@ TEST_F(Interpreter, FailedWriteLeavesNoPartialFileAndTheOthersGoOn) {
   EXPECT_EQ(namesIn(dir.path() / "dwg"), std::set<std::string>{"b.bmp"});
   EXPECT_EQ(readFile(dir.path() / "dwg" / "b.bmp"), "bbbb");
   EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(),
-                      "Insufficient disk space - " + root() + "/dwg\\a.bmp"),
+                      // the host path with the host's separators, though the program wrote "/dwg\\a.bmp"
+                      "Insufficient disk space - " + (fs::path(root()) / "dwg" / "a.bmp").make_preferred().string()),
             screen.lines.end());
   EXPECT_EQ(screen.lines.back(), "        1 file(s) copied");
 }
@@ -375,9 +376,11 @@ TEST_F(Interpreter, AFailingCommandOnlyComplains) {
 #else
   ASSERT_EQ(screen.lines.size(), 6u);
 #endif
-  EXPECT_EQ(screen.lines[0], "Path not found - " + root() + "/nofolder/lista.dat");
+  // The host paths with the host's separators, though the commands were given "/".
+  const fs::path missing = fs::path(root()) / "nofolder";
+  EXPECT_EQ(screen.lines[0], "Path not found - " + (missing / "lista.dat").make_preferred().string());
   EXPECT_EQ(screen.lines[1], "Path not found - B:\\a.txt");
-  EXPECT_EQ(screen.lines[2], "Path not found - " + root() + "/nofolder/a.txt");
+  EXPECT_EQ(screen.lines[2], "Path not found - " + (missing / "a.txt").make_preferred().string());
   EXPECT_EQ(screen.lines[3], "        0 file(s) copied");
   EXPECT_EQ(screen.lines[4], "Required parameter missing");
   EXPECT_EQ(screen.lines[5], "Required parameter missing");

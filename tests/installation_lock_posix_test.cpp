@@ -1,0 +1,255 @@
+// One run at a time: the built programs started together on one installation, and started while
+// another process holds the installation's lock or held it when it was killed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "platform/installation_lock.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+const std::map<std::string, std::string> kPlain = {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}};
+
+// Every file under `root` with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+  return files;
+}
+
+// The files of `now` that differ from `then`, by name: what a comparison failure shows.
+std::vector<std::string> differing(const std::map<std::string, std::string>& then,
+                                   const std::map<std::string, std::string>& now) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : then) {
+    auto found = now.find(name);
+    if (found == now.end() || found->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : now)
+    if (!then.count(name)) names.push_back(name);
+  return names;
+}
+
+// A program started without waiting for it: its output goes to files, its status comes with wait().
+class Started {
+ public:
+  Started(const std::string& program, const fs::path& workDir, const fs::path& outputs) : outputs_(outputs) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      int out = ::open((outputs.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open((outputs.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+      for (const auto& [name, value] : kPlain) ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  RunResult wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    RunResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outputs_.string() + ".out");
+    result.err = readFile(outputs_.string() + ".err");
+    return result;
+  }
+
+ private:
+  fs::path outputs_;
+  pid_t pid_ = -1;
+};
+
+// A process that takes the installation's lock and holds it until it is killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& lockFile) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      std::unique_ptr<dos::InstallationLock> lock = dos::tryHostLock(lockFile.string(), lockFile.string());
+      char held = lock ? '1' : '0';
+      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = '0';
+    if (::read(ready[0], &held, 1) != 1 || held != '1') throw std::runtime_error("the holder did not get the lock");
+    ::close(ready[0]);
+  }
+  ~LockHolder() { kill(); }
+  // kill -9: the operating system drops the lock.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// An installation with the suite's programs as stand-ins, an upgrade release in _tmp and a stick of exports.
+struct Site {
+  Site() {
+    writeScript(inst.install() / "plimso.exe", "exit 0\n");
+    writeScript(inst.install() / "vardo.exe", "exit 0\n");
+    writeScript(inst.install() / "galdrimo.exe", "exit 0\n");
+    writeFile(inst.tmp() / "Kestul.exe", "new program");
+    writeFile(inst.tmp() / "Kestul.obj", "new companion");
+    writeFile(inst.tmp() / "sorpathm.tmp", record({"4.4"}));
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                                   {"--seed", "5", "--lines", "30", "--count", "3", "--dir", inst.stick().string()},
+                                   inst.root());
+    if (exports.exitStatus != 0) throw std::runtime_error("sample_export: " + exports.err);
+    fs::copy_file(SORPA_BINARY, inst.work() / "sorpa043");
+  }
+  fs::path lockFile() const { return inst.dat() / "kleidoma.lck"; }
+  TempInstallation inst;
+};
+
+TEST(InstallationLock, AStartWhileTheLockIsHeldWaitsThenStopsHavingTouchedNothing) {
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {{"kestul", KESTUL_BINARY}, {"sorpa043", "sorpa043"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site;
+    writeFile(site.lockFile(), "");
+    const std::string program = c.program == "sorpa043" ? (site.inst.work() / "sorpa043").string() : c.program;
+    LockHolder holder(site.lockFile());
+    const auto before = snapshot(site.inst.root());
+    const auto started = std::chrono::steady_clock::now();
+    RunResult result = runBinary(program, {}, site.inst.work(), kPlain);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.exitStatus, 70) << result.err;
+    EXPECT_EQ(result.err, "Permission denied: " + site.lockFile().string() +
+                              " (another kestul or sorpa043 is running on the installation " + site.inst.installText() +
+                              "; start it again when that has ended)\n");
+    EXPECT_GE(waited, std::chrono::seconds(4));
+    EXPECT_EQ(differing(before, snapshot(site.inst.root())), std::vector<std::string>{});
+  }
+}
+
+TEST(InstallationLock, TheLockOfAKilledProcessDoesNotBlock) {
+  Site site;
+  LockHolder holder(site.lockFile());
+  holder.kill();
+  const auto started = std::chrono::steady_clock::now();
+  RunResult result = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_TRUE(fs::is_empty(site.inst.stick()));
+  EXPECT_TRUE(fs::exists(site.lockFile()));
+}
+
+// A lock is released before the next program starts in place: a program started by kestul or sorpa043
+// can take the lock at once.
+TEST(InstallationLock, TheProgramStartedInPlaceFindsTheLockFree) {
+  for (const char* next : {"vardo.exe", "galdrimo.exe"}) {
+    SCOPED_TRACE(next);
+    Site site;
+    // The kestul started in place finds its own path.dat in the working folder and starts this
+    // script again: the second round must not loop, so the script then does nothing.
+    writeFile(site.inst.root() / "once", "");
+    writeScript(site.inst.install() / next,
+                "if [ -e \"" + (site.inst.root() / "once").string() + "\" ]; then rm \"" +
+                    (site.inst.root() / "once").string() + "\"; " + KESTUL_BINARY + " </dev/null >/dev/null 2>\"" +
+                    (site.inst.root() / "next.err").string() + "\"; echo $? >\"" +
+                    (site.inst.root() / "next.status").string() + "\"; fi\n");
+    const std::string program = std::string(next) == "vardo.exe" ? KESTUL_BINARY : (site.inst.work() / "sorpa043").string();
+    RunResult result = runBinary(program, {}, site.inst.work(), kPlain);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(site.inst.root() / "next.status"), "0\n") << readFile(site.inst.root() / "next.err");
+  }
+}
+
+// Two kestul started together, again and again, a few milliseconds apart: the one that comes second
+// waits for the first and finds the stick empty, or stops with 70 having changed nothing. Either way
+// the installation ends exactly as after one run alone. SUITE_LOCK_TRIALS and SUITE_LOCK_RECORDS
+// (records already in the archive) make the trial larger; SUITE_LOCK_PLIMSO_SECONDS makes the matching
+// program take that long, so that the second start gives up waiting.
+TEST(InstallationLock, TwoImportsStartedTogetherEndAsOneRunAlone) {
+  auto setting = [](const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : fallback;
+  };
+  const int trials = setting("SUITE_LOCK_TRIALS", 12);
+  const int archived = setting("SUITE_LOCK_RECORDS", 2000);
+  const int plimsoSeconds = setting("SUITE_LOCK_PLIMSO_SECONDS", 0);
+  const std::string plimso = plimsoSeconds > 0 ? "sleep " + std::to_string(plimsoSeconds) + "\n" : "exit 0\n";
+  std::string archive;
+  for (int n = 0; n < archived; ++n) {
+    archive += record({"ARCHIVED JOB"}) + record({"REF-" + std::to_string(n)});
+    for (int field = 3; field <= 33; ++field) archive += record({std::to_string(field)});
+  }
+
+  // One run alone: what every trial must end in (the archive byte for byte, and the counters).
+  auto outcome = [](const Site& site) {
+    return std::vector<std::string>{readFile(site.inst.dat() / "alakopa.dat"), site.inst.param("kodtem"),
+                                    site.inst.param("veltis"), site.inst.param("arxnam")};
+  };
+  std::vector<std::string> alone;
+  {
+    Site site;
+    writeFile(site.inst.dat() / "alakopa.dat", archive);
+    writeScript(site.inst.install() / "plimso.exe", plimso);
+    RunResult result = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    alone = outcome(site);
+    ASSERT_GT(alone[0].size(), archive.size());
+  }
+  int stoppedWith70 = 0;
+  int bothRan = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    Site site;
+    writeFile(site.inst.dat() / "alakopa.dat", archive);
+    writeScript(site.inst.install() / "plimso.exe", plimso);
+    const auto apart = std::chrono::milliseconds(trial * 50 / std::max(trials - 1, 1));
+    Started first(KESTUL_BINARY, site.inst.work(), site.inst.root() / "first");
+    std::this_thread::sleep_for(apart);
+    Started second(KESTUL_BINARY, site.inst.work(), site.inst.root() / "second");
+    RunResult results[] = {first.wait(), second.wait()};
+    int finished = 0;
+    for (const RunResult& result : results) {
+      if (result.exitStatus == 0) {
+        ++finished;
+        continue;
+      }
+      EXPECT_EQ(result.exitStatus, 70) << result.err;
+      EXPECT_NE(result.err.find("kleidoma.lck"), std::string::npos) << result.err;
+      if (result.exitStatus == 70) ++stoppedWith70;
+    }
+    if (finished == 2) ++bothRan;
+    EXPECT_GE(finished, 1);
+    EXPECT_TRUE(outcome(site) == alone) << "the archive or the counters differ from one run alone";
+    EXPECT_TRUE(fs::is_empty(site.inst.stick()));
+  }
+  std::printf("%d trials, %d archived records: in %d both ran to the end, %d starts stopped with 70\n", trials,
+              archived, bothRan, stoppedWith70);
+}
+
+}  // namespace
