@@ -2,7 +2,8 @@
 // run for each: the parameter file and the archive must come through whole, and a normal run
 // afterwards must finish the job as if nothing had happened.
 //
-// Needs a build with SUITE_FAULT_INJECTION (scripts/test.sh makes one); skipped otherwise.
+// Needs a build with SUITE_FAULT_INJECTION (scripts/test.sh and scripts/test-windows.sh make one);
+// skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
