@@ -115,9 +115,7 @@ void makeArchive(long records, int lines, const fs::path& out) {
   fs::remove_all(scratch);
   fs::create_directories(scratch / "_tmp");
   fs::create_directories(scratch / "_dat");
-  writeBytes(scratch / "_dat" / "parambas.dat",
-             "\"arxnam\",\"\",\"\"\r\n\"diefth\",\"A:\\\",\"\"\r\n\"prokop\",\"0\",\"\"\r\n"
-             "\"kodtem\",\"0\",\"\"\r\n\"veltis\",\" 000\",\"\"\r\n\"ekdosi\",\"1.0\",\"\"\r\n");
+  fs::copy_file(INSTALL_TEMPLATE, scratch / "_dat" / "parambas.dat");  // the counters as installed
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
   const std::string root = fs::absolute(scratch).string() + "/";
   suite::Installation site{*files, {root, root + "_dat/", root + "_tmp/", root + "_dwg/", root + "_vel/"}};

@@ -12,6 +12,7 @@ Inputs, made once and kept in the work folder:
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,7 @@ SERIES = "series 4242, 2000 cuts an export, v1"
 SIZES = [10_000, 100_000, 1_000_000]
 GREP_TEXT = "KEY-NOT-IN-ARCHIVE"  # a fixed text that no record holds: grep reads the whole archive
 ENV = dict(os.environ, DOS_SCREEN="plain", DOS_DELAYS="0")
+PARAMETER_TEMPLATE = Path(__file__).resolve().parent.parent / "install" / "parambas.dat"
 
 
 def run(cmd, **kw):
@@ -62,9 +64,11 @@ class Bench:
         for sub in ["work", "stick", "inst/_dat", "inst/_tmp", "inst/_dwg", "inst/_vel"]:
             (root / sub).mkdir(parents=True)
         (root / "work" / "path.dat").write_bytes(b'"%s/"\r\n' % str(root / "inst").encode())
-        params = ('"arxnam","",""\r\n"diefth","%s/",""\r\n"prokop","0",""\r\n"kodtem","0",""\r\n'
-                  '"veltis"," 000",""\r\n"ekdosi","1.0",""\r\n') % (root / "stick")
-        (root / "params.dat").write_bytes(params.encode())
+        # The installed parameters, with this stick and no drawings converted.
+        params = PARAMETER_TEMPLATE.read_bytes()
+        for key, value in [(b"diefth", str(root / "stick").encode() + b"/"), (b"prokop", b"0")]:
+            params = re.sub(rb'^"%s","[^"]*"' % key, lambda _: b'"%s","%s"' % (key, value), params, flags=re.M)
+        (root / "params.dat").write_bytes(params)
         shutil.copy(root / "params.dat", root / "inst" / "_dat" / "parambas.dat")
         for program in ["plimso.exe", "vardo.exe"]:
             p = root / "inst" / program

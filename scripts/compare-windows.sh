@@ -10,6 +10,7 @@
 #
 #   scripts/compare-windows.sh POSIX_BUILD WINDOWS_BUILD   (WINEPREFIX set, wine64 on the PATH or in /usr/lib/wine)
 set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
 posix_build="$1"
 windows_build="$2"
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
@@ -35,14 +36,7 @@ record() {  # fields... -> one text record: "a","b" CR LF
 lay_out() {
   local root="$1" build="$2" exe="$3"
   mkdir -p "$root/ABC/_dat" "$root/ABC/_tmp" "$root/ABC/_dwg" "$root/ABC/_vel"
-  {
-    record arxnam "" ""
-    record diefth 'A:\' ""
-    record prokop 1 ""
-    record kodtem 0 ""
-    record veltis " 000" ""
-    record ekdosi 1.0 ""
-  } >"$root/ABC/_dat/parambas.dat"
+  cp "$here/install/parambas.dat" "$root/ABC/_dat/parambas.dat"  # the stick at A:\, as installed
   cp "$build/kestul$exe" "$root/ABC/"
   cp "$build/tools/standins/plimso.exe" "$build/tools/standins/vardo.exe" "$build/tools/pictview/pictview.exe" "$root/ABC/"
 }

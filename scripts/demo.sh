@@ -15,10 +15,15 @@ rm -rf "$demo"
 mkdir -p "$demo/work" "$demo/stick"
 cmake --install "$here/build" --prefix "$demo/inst" >/dev/null
 
-# The working folder names the installation; the stick is a folder of its own.
+# The working folder names the installation; the stick is a folder of its own. The parameters are
+# those the install laid out, with the stick, PNG drawings and counters that have run a while.
 printf '"%s/"\r\n' "$demo/inst" > "$demo/work/path.dat"
-printf '"arxnam","",""\r\n"diefth","%s/",""\r\n"prokop","3",""\r\n"kodtem","1000",""\r\n"veltis"," 041",""\r\n"ekdosi","4.3",""\r\n' \
-  "$demo/stick" > "$demo/inst/_dat/parambas.dat"
+params="$demo/inst/_dat/parambas.dat"
+"$here/scripts/set-param.sh" "$params" diefth "$demo/stick/"
+"$here/scripts/set-param.sh" "$params" prokop 3
+"$here/scripts/set-param.sh" "$params" kodtem 1000
+"$here/scripts/set-param.sh" "$params" veltis " 041"
+"$here/scripts/set-param.sh" "$params" ekdosi 4.3
 
 "$here/build/tools/sample_export/sample_export" --seed 2026 --lines 40 --count 3 --dir "$demo/stick"
 "$here/build/tools/sample_drawings/sample_drawings" --dir "$demo/stick" --count 3 --format png

@@ -3,6 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
+# DOSBox, headless, runs the tests' tiny MS-DOS programs as the import runs the suite's own.
+"$here/scripts/install-missing.sh" dosbox
 jobs="$(nproc)"
 
 # The fuzz targets, 20 s each from the checked-in seeds, under AddressSanitizer and UBSan (clang,

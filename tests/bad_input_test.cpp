@@ -14,7 +14,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "support/fakes.h"
+#include "support/in_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -236,19 +236,12 @@ class StickFaults : public ::testing::Test {
   // Runs the import to its end or its error; returns the error line ("" when it handed over).
   std::string runImport(dos::FileSystem& files) {
     ScopedCurrentFolder inWork(inst.work());
-    RecordingScreen screen;
-    TickingClock clock;
-    RecordingProcesses processes;
-    std::unique_ptr<dos::CommandInterpreter> shell = dos::makeCommandInterpreter(files, screen, processes);
-    dos::System system{files, screen, clock, *shell, processes};
+    InProcessSystem host(files);
     try {
-      kestul::runImport(system);
-    } catch (const RecordingProcesses::ReplacedWith&) {
-      return "";
+      return host.runToHandOver(kestul::runImport).empty() ? "returned" : "";
     } catch (const dos::Error& error) {
       return error.what();
     }
-    return "returned";
   }
 
   size_t archiveLines() {
@@ -320,15 +313,12 @@ class Site {
     setParam("prokop", "3");
   }
   void setParam(const std::string& key, const std::string& value) {
-    auto params = inst.defaultParams();
-    for (auto& [k, v] : params)
-      if (k == key) v = value;
-    inst.writeParams(params);
+    inst.writeParams(inst.defaultParamsWith({{key, value}}));
   }
   void drawings(int count) const {
     RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
-                                {"--dir", inst.stick().string(), "--count", std::to_string(count), "--format", "png"},
-                                inst.root());
+                               {"--dir", inst.stick().string(), "--count", std::to_string(count), "--format", "png"},
+                               inst.root());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
   }
   RunResult run(std::map<std::string, std::string> env = {}) const {
@@ -507,9 +497,7 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
        "(copying <stick>KITCHEN.txt in; it stays on the stick)"},
       {"no \"arxnam\" in parambas.dat",
        [](Site& s) {
-         auto params = s.inst.defaultParams();
-         params.erase(params.begin());  // "arxnam" comes first
-         s.inst.writeParams(params);
+         s.inst.writeParams(s.inst.defaultParamsWith({{"arxnam", std::nullopt}}));
        },
        {}, false, 62, "Input past end of file: <inst>_dat" + std::string(1, fs::path::preferred_separator) + "parambas.dat",
        "\"arxnam\", which names the stick file being imported, is missing"},

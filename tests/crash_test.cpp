@@ -65,10 +65,7 @@ class Site {
     writeScript(inst.install() / "plimso.exe", "exit 0\n");
     writeScript(inst.install() / "vardo.exe", "exit 0\n");
     fs::copy_file(std::string(TOOLS_BINARY_DIR) + "/pictview/pictview.exe", inst.install() / "pictview.exe");
-    auto params = inst.defaultParams();
-    for (auto& [key, value] : params)
-      if (key == "prokop") value = "3";
-    inst.writeParams(params);
+    inst.writeParams(inst.defaultParamsWith({{"prokop", "3"}}));
   }
 
   RunResult run(std::map<std::string, std::string> env = {}) const {

@@ -174,10 +174,7 @@ TEST_F(KestulEndToEnd, DrawingsOnTheStickEndUpConvertedInTheDrawingFolder) {
   // A long Greek name: DOS shows it under an alias of whole characters, on every host alike.
   fs::rename(inst.stick() / "win2.png", inst.stick() / fs::path(u8"AΣχέδιο 1.png"));
   writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
-  auto params = inst.defaultParams();
-  for (auto& [key, value] : params)
-    if (key == "prokop") value = "3";
-  inst.writeParams(params);
+  inst.writeParams(inst.defaultParamsWith({{"prokop", "3"}}));
 
   RunResult result = run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -199,11 +196,8 @@ TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
   fs::create_directories(drive);
   fs::rename(inst.install(), drive / "ABC");
   writeFile(inst.work() / "path.dat", record({"C:\\ABC\\"}));
-  std::vector<std::pair<std::string, std::string>> params = inst.defaultParams();
-  for (auto& [key, value] : params)
-    if (key == "diefth") value = "A:\\";
   std::string bytes;
-  for (const auto& [key, value] : params) bytes += record({key, value, ""});
+  for (const auto& [key, value] : inst.defaultParamsWith({{"diefth", "A:\\"}})) bytes += record({key, value, ""});
   writeFile(drive / "ABC" / "_dat" / "parambas.dat", bytes);
   writeFile(inst.stick() / "OPT1.TXT", sampleLine().str());
   fs::remove(drive / "ABC" / "vardo.exe");

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "support/fakes.h"
+#include "support/in_process.h"
 #include "support/test_support.h"
 
 namespace kestul {
@@ -18,17 +18,10 @@ TEST(ImportCycle, StartUpFadesAndHandOverOnAnEmptyStick) {
   ScopedCurrentFolder inWork(inst.work());
 
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
-  RecordingScreen screen;
-  TickingClock clock;
-  RecordingProcesses processes;
-  std::unique_ptr<dos::CommandInterpreter> shell = dos::makeCommandInterpreter(*files, screen, processes);
-  dos::System system{*files, screen, clock, *shell, processes};
-  std::string handedTo;
-  try {
-    runImport(system);
-  } catch (const RecordingProcesses::ReplacedWith& replaced) {
-    handedTo = replaced.program;
-  }
+  InProcessSystem host(*files);
+  const std::string handedTo = host.runToHandOver(runImport);
+  const RecordingScreen& screen = host.screen;
+  const TickingClock& clock = host.clock;
 
   EXPECT_EQ(handedTo, inst.installText() + "vardo.exe");
   EXPECT_EQ(clock.pauses, 1);

@@ -6,9 +6,9 @@
 namespace kestul {
 
 // Checks whether any part of the optimization is in the archive already. Writes the key list to
-// tmpDir + "simia06.tmp" (fields 1, 2, 3, 26 and 11 of each run of records of simia05.tmp with the
-// same key) and returns true when some key equals that of an archive record; false at once when
-// there is no archive yet.
+// tmpDir + "simia06.tmp" (the registration key, cut_record.h, of each run of records of simia05.tmp
+// with the same key) and returns true when some key equals that of an archive record; false at once
+// when there is no archive yet.
 //
 // The key list is read back and looked up in batches of bounded size, each in one pass over the archive
 // (archive_scan.h) that ends as soon as every key of the batch has been found. Reaching the end of the

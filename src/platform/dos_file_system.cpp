@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host_files.h"
@@ -177,14 +178,14 @@ class DosFileSystem final : public FileSystem {
     throw Error(code, std::string(dosPath));
   }
 
-  // Where an append starts: the first 1Ah among the last 128 bytes, else the end.
+  // Where an append starts: the first end-of-file mark among the last 128 bytes, else the end.
   static uint64_t appendPosition(HostOutputFile& file, uint64_t size) {
     if (size == 0) return 0;
     uint64_t tailStart = size > 128 ? size - 128 : 0;
     char tail[128];
     size_t got = file.readAt(tailStart, tail, static_cast<size_t>(size - tailStart));
     if (got == 0) return size;
-    const void* mark = std::memchr(tail, 0x1A, got);
+    const void* mark = std::memchr(tail, kEndOfFileMark, got);
     if (mark == nullptr) return size;
     return tailStart + static_cast<uint64_t>(static_cast<const char*>(mark) - tail);
   }

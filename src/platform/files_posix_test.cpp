@@ -5,11 +5,13 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::errorOf;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -30,17 +32,6 @@ class HostFiles : public ::testing::Test {
   void TearDown() override { ::unsetenv("DOS_DRIVE_A"); }
 
   std::string root() const { return dir.path().string(); }
-
-  // The error code of an operation, or nothing when it succeeded.
-  template <typename Operation>
-  static std::optional<dos::ErrorCode> errorOf(Operation operation) {
-    try {
-      operation();
-    } catch (const dos::Error& error) {
-      return error.code();
-    }
-    return std::nullopt;
-  }
 
   TempDir dir;
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/windows_host.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace {
@@ -18,16 +19,6 @@ std::string readAll(dos::FileSystem& files, const std::string& path) {
   char buffer[256];
   while (size_t got = in->read(buffer, sizeof buffer)) bytes.append(buffer, got);
   return bytes;
-}
-
-dos::ErrorCode codeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dos::Error& error) {
-    return error.code();
-  }
-  ADD_FAILURE() << "no error";
-  return dos::ErrorCode::IllegalFunctionCall;
 }
 
 class WindowsFiles : public ::testing::Test {
@@ -48,7 +39,7 @@ TEST_F(WindowsFiles, NativePathsAndMappedDrives) {
   EXPECT_EQ(readAll(*files, "q:shop/parambas.dat"), "p");
   unsetEnvironment("DOS_DRIVE_Q");
   EXPECT_FALSE(files->exists("Q:\\Shop\\parambas.dat"));
-  EXPECT_EQ(codeOf([&] { files->openInput("Q:\\Shop\\parambas.dat"); }), dos::ErrorCode::PathNotFound);
+  EXPECT_EQ(errorOf([&] { files->openInput("Q:\\Shop\\parambas.dat"); }), dos::ErrorCode::PathNotFound);
 }
 
 TEST_F(WindowsFiles, LongNamesGetThisLayersAliasesInFolderOrder) {
@@ -81,12 +72,12 @@ TEST_F(WindowsFiles, FailuresAreTheErrorsTheProgramsReport) {
   writeFile(dir.path() / "a.txt", "a");
   writeFile(dir.path() / "b.txt", "b");
   std::string p = dir.prefix();
-  EXPECT_EQ(codeOf([&] { files->openInput(p + "none.txt"); }), dos::ErrorCode::FileNotFound);
-  EXPECT_EQ(codeOf([&] { files->openInput(p + "none\\a.txt"); }), dos::ErrorCode::PathNotFound);
-  EXPECT_EQ(codeOf([&] { files->openInput(dir.path().parent_path().string()); }), dos::ErrorCode::PathFileAccessError);
-  EXPECT_EQ(codeOf([&] { files->remove(p + "none.txt"); }), dos::ErrorCode::FileNotFound);
-  EXPECT_EQ(codeOf([&] { files->rename(p + "a.txt", p + "B.TXT"); }), dos::ErrorCode::FileAlreadyExists);
-  EXPECT_EQ(codeOf([&] { files->list(p + "none"); }), dos::ErrorCode::PathNotFound);
+  EXPECT_EQ(errorOf([&] { files->openInput(p + "none.txt"); }), dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files->openInput(p + "none\\a.txt"); }), dos::ErrorCode::PathNotFound);
+  EXPECT_EQ(errorOf([&] { files->openInput(dir.path().parent_path().string()); }), dos::ErrorCode::PathFileAccessError);
+  EXPECT_EQ(errorOf([&] { files->remove(p + "none.txt"); }), dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files->rename(p + "a.txt", p + "B.TXT"); }), dos::ErrorCode::FileAlreadyExists);
+  EXPECT_EQ(errorOf([&] { files->list(p + "none"); }), dos::ErrorCode::PathNotFound);
   EXPECT_EQ(readFile(dir.path() / "b.txt"), "b");
 }
 
@@ -109,7 +100,7 @@ TEST(WindowsErrors, Win32CodesMapToTheProgramsErrors) {
       {ERROR_CRC, false, dos::ErrorCode::DeviceIoError},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(codeOf([&] { dos::throwWindowsError(c.win32, "A:\\X.TXT", c.folderMissing); }), c.code) << c.win32;
+    EXPECT_EQ(errorOf([&] { dos::throwWindowsError(c.win32, "A:\\X.TXT", c.folderMissing); }), c.code) << c.win32;
 }
 
 }  // namespace

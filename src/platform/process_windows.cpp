@@ -1,8 +1,11 @@
 // Starting programs on a Windows host: CreateProcess, never cmd.exe and no search of PATH, the words
 // quoted so that they arrive as written. Windows has no exec: a program started in place of the
-// running one is started, waited for, and its exit status becomes this program's.
+// running one is started, waited for, and its exit status becomes this program's. An MS-DOS program,
+// which a 64-bit Windows refuses (ERROR_BAD_EXE_FORMAT), runs in a DOS emulator instead
+// (dos_program.h), whose own output stays off the screen.
 #include <cstdio>
 
+#include "platform/dos_program.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/windows_arguments.h"
@@ -21,22 +24,43 @@ void letChildrenInheritStandardHandles() {
   }
 }
 
-// Starts the program; on failure returns nothing and leaves the error in GetLastError.
-HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arguments) {
-  std::wstring application = wideFromUtf8(hostProgram);
-  std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(hostProgram, arguments));
+// Starts the program (an MS-DOS program in the emulator); on failure returns nothing and leaves the
+// error in GetLastError. An MS-DOS program with no emulator to be found is "Permission denied" (thrown)
+// naming `shownPath`.
+HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arguments, const std::string& shownPath) {
+  std::string program = hostProgram;
+  std::vector<std::string> words = arguments;
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE nothing = INVALID_HANDLE_VALUE;
+  if (isDosProgramFile(hostProgram)) {
+    std::optional<EmulatorCommand> command = dosProgramCommand(hostProgram, arguments, environmentValue, kThisHost);
+    if (!command) throw Error(ErrorCode::PermissionDenied, shownPath, noEmulatorDetail(environmentValue));
+    program = command->program;
+    words = command->arguments;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    nothing = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                            nullptr);
+    if (nothing != INVALID_HANDLE_VALUE) output = nothing;
+  }
+  std::wstring application = wideFromUtf8(program);
+  std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(program, words));
   std::fflush(nullptr);  // what was written so far comes before the program's own output
   letChildrenInheritStandardHandles();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdOutput = output;
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+  BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+  DWORD failure = ::GetLastError();
+  if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+  if (!started) {
+    ::SetLastError(failure);
     return nullptr;
+  }
   ::CloseHandle(process.hThread);
   return process.hProcess;
 }
@@ -52,14 +76,14 @@ DWORD waitForExit(HANDLE process) {
 class HostProcesses final : public Processes {
  public:
   bool run(const std::string& hostProgram, const std::vector<std::string>& arguments) override {
-    HANDLE process = start(hostProgram, arguments);
+    HANDLE process = start(hostProgram, arguments, hostProgram);
     if (process == nullptr) return false;
     waitForExit(process);
     return true;
   }
 
   [[noreturn]] void replaceWith(const std::string& hostProgram, const std::string& dosPath) override {
-    HANDLE process = start(hostProgram, {});
+    HANDLE process = start(hostProgram, {}, dosPath);
     if (process == nullptr) {
       DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) throw Error(ErrorCode::FileNotFound, dosPath);

@@ -1,5 +1,7 @@
 #include "upgrade/upgrade_run.h"
 
+#include <cctype>
+
 #include "common/command_line.h"
 #include "common/fade.h"
 #include "common/message.h"
@@ -30,6 +32,15 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
   suite::runCommand(system.shell, suite::copyCommand(companion, destination));
   suite::runCommand(system.shell, suite::deleteCommand(program));
   suite::runCommand(system.shell, suite::deleteCommand(companion));
+  // A release for a POSIX host carries the import program under the name it has there, "kestul"
+  // without extension; when the release holds it, it is installed and cleared the same way.
+  std::string hostName = programName;
+  for (char& c : hostName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string hostProgram = folders.tmpDir + hostName;
+  if (system.files.exists(hostProgram)) {
+    suite::runCommand(system.shell, suite::copyCommand(hostProgram, destination));
+    suite::runCommand(system.shell, suite::deleteCommand(hostProgram));
+  }
 }
 
 void finishUpgrade(dos::System& system, const suite::Installation& site, dos::InstallationLock& lock) {

@@ -11,7 +11,9 @@
 namespace sorpa {
 
 // Copies tmpDir + programName + ".exe" and ".obj" into installDir (given without its trailing
-// backslash), then deletes both from tmpDir. The commands' outcomes are not examined.
+// backslash), then deletes both from tmpDir; a release that also holds tmpDir + "kestul" (the import
+// program of a POSIX host, programName in lower case) gets it copied and deleted the same way. The
+// commands' outcomes are not examined.
 void replaceProgramFiles(dos::System& system, const suite::Folders& folders, const std::string& programName);
 
 // Records the version (the first field of tmpDir + "sorpathm.tmp"), deletes the stick's "???.zip"

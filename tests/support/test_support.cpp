@@ -126,9 +126,34 @@ TempInstallation::TempInstallation() {
   writeParams(defaultParams());
 }
 
-std::vector<std::pair<std::string, std::string>> TempInstallation::defaultParams() const {
-  return {{"arxnam", ""}, {"diefth", stickText()}, {"prokop", "1"},
-          {"kodtem", "0"}, {"veltis", " 000"}, {"ekdosi", "1.0"}};
+std::vector<std::pair<std::string, std::string>> installTemplateParams() {
+  // Good enough for tests: the template's records are quoted, three fields to a line, no quote inside.
+  std::istringstream lines(readFile(INSTALL_TEMPLATE));
+  std::vector<std::pair<std::string, std::string>> params;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line == "\r") continue;
+    const size_t keyEnd = line.find('"', 1);
+    const size_t valueStart = keyEnd + 3;  // past ","
+    params.emplace_back(line.substr(1, keyEnd - 1), line.substr(valueStart, line.find('"', valueStart) - valueStart));
+  }
+  return params;
+}
+
+std::vector<std::pair<std::string, std::string>> TempInstallation::defaultParams() const { return defaultParamsWith({}); }
+
+std::vector<std::pair<std::string, std::string>> TempInstallation::defaultParamsWith(
+    const std::map<std::string, std::optional<std::string>>& changes) const {
+  std::vector<std::pair<std::string, std::string>> params;
+  for (auto& [key, value] : installTemplateParams()) {
+    if (key == "diefth") value = stickText();
+    if (auto change = changes.find(key); change != changes.end()) {
+      if (!change->second) continue;
+      value = *change->second;
+    }
+    params.emplace_back(key, value);
+  }
+  return params;
 }
 
 void TempInstallation::writeParams(const std::vector<std::pair<std::string, std::string>>& params) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,12 @@ void unsetEnvironment(const std::string& name);
 // Text records as the programs write them: "a","b" CR LF.
 std::string record(const std::vector<std::string>& fields);
 
+// The key and value of every record of the install template install/parambas.dat, in its order.
+std::vector<std::pair<std::string, std::string>> installTemplateParams();
+
 // A temporary installation:
 //   <root>/work/path.dat           naming <root>/inst/ (or what installFolderText says)
-//   <root>/inst/_dat/parambas.dat   every key
+//   <root>/inst/_dat/parambas.dat   the install template's (install/parambas.dat), "diefth" the stick
 //   <root>/inst/_tmp, _dwg, _vel
 //   <root>/stick/                   the stick, "diefth" = <root>/stick/
 class TempInstallation {
@@ -67,8 +71,13 @@ class TempInstallation {
 
   // Rewrites parambas.dat with these records, in this order (key, value, third field "").
   void writeParams(const std::vector<std::pair<std::string, std::string>>& params);
-  // The default parameters: every key the programs use.
+  // The default parameters: every key of the install template in its order, with its values but for
+  // "diefth", which names this installation's stick.
   std::vector<std::pair<std::string, std::string>> defaultParams() const;
+  // The default parameters with each key of `changes` set to its value, or left out when the value is
+  // nothing: defaultParamsWith({{"prokop", "3"}, {"kodtem", std::nullopt}}).
+  std::vector<std::pair<std::string, std::string>> defaultParamsWith(
+      const std::map<std::string, std::optional<std::string>>& changes) const;
   // The value of a key as it stands in parambas.dat now ("" if missing).
   std::string param(const std::string& key) const;
 

@@ -9,6 +9,7 @@
 #include "archive_csv/archive_reader.h"
 #include "archive_csv/csv_export.h"
 #include "common/folders.h"
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "import/archive_extent.h"
 #include "platform/error.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
 
   try {
     std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
-    if (archivePath.empty()) archivePath = suite::loadFolders(*files).datDir + "alakopa.dat";
+    if (archivePath.empty()) archivePath = suite::archiveFile(suite::loadFolders(*files));
     archive_tools::ArchiveReader archive(suite::TextReader::open(*files, archivePath));
 
     std::ofstream file;

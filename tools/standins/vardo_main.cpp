@@ -5,6 +5,7 @@
 
 #include "archive_csv/archive_reader.h"
 #include "common/folders.h"
+#include "common/installation_files.h"
 #include "common/text_record.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -14,7 +15,7 @@ int main() {
   std::printf("vardo.exe: stand-in for the suite's main application; the cut archive holds:\n");
   try {
     std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
-    std::string archivePath = suite::loadFolders(*files).datDir + "alakopa.dat";
+    std::string archivePath = suite::archiveFile(suite::loadFolders(*files));
     if (!files->exists(archivePath)) {
       std::printf("  the archive is empty: there is no %s yet\n", dos::displayPath(archivePath).c_str());
       return 0;

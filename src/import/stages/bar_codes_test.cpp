@@ -60,18 +60,5 @@ TEST(CodeBars, RewritesSimia06InPlaceKeepingEveryOtherField) {
   EXPECT_FALSE(s.exists("simia07.tmp"));
 }
 
-TEST(CodeBars, EmptyInputIsInputPastEnd) {
-  StageSite s;
-  s.write("simia06.tmp", "");
-  EXPECT_EQ(stage_test::errorOf([&] { codeBars(s.site()); }), dos::ErrorCode::InputPastEndOfFile);
-  EXPECT_FALSE(s.exists("simia07.tmp"));
-  EXPECT_TRUE(s.exists("simia06.tmp"));
-}
-
-TEST(CodeBars, MissingInputIsFileNotFound) {
-  StageSite s;
-  EXPECT_EQ(stage_test::errorOf([&] { codeBars(s.site()); }), dos::ErrorCode::FileNotFound);
-}
-
 }  // namespace
 }  // namespace kestul

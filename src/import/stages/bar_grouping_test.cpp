@@ -82,13 +82,6 @@ TEST(GroupBars, KeepsEveryOtherFieldAndTheRecordForm) {
             "\"   2\",\" 0\",\"\",\"\",\"\"\r\n");
 }
 
-TEST(GroupBars, EmptyInputIsInputPastEndAndWritesNothing) {
-  StageSite s;
-  s.write("simia02.tmp", "");
-  EXPECT_EQ(stage_test::errorOf([&] { groupBars(s.site()); }), dos::ErrorCode::InputPastEndOfFile);
-  EXPECT_FALSE(s.exists("simia03.tmp"));
-}
-
 TEST(GroupBars, InputEndingInsideARecordIsInputPastEnd) {
   StageSite s;
   s.write("simia02.tmp", "\"a\",\"b\"\r\n");

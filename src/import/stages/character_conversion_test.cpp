@@ -60,19 +60,5 @@ TEST(ConvertOptimizationFile, WritesEveryLineAsOneQuotedField) {
   EXPECT_EQ(s.read("simia01.tmp"), std::string("\"\x80\x81  12 ,3\"\r\n") + "\"\"\r\n" + "\"last\xE0\"\r\n");
 }
 
-TEST(ConvertOptimizationFile, EmptyExportGivesEmptyFile) {
-  StageSite s;
-  s.write("simia00.tmp", "");
-  s.write("simia01.tmp", "old\r\n");
-  convertOptimizationFile(s.site());
-  EXPECT_EQ(s.read("simia01.tmp"), "");
-}
-
-TEST(ConvertOptimizationFile, MissingExportIsFileNotFound) {
-  StageSite s;
-  EXPECT_EQ(stage_test::errorOf([&] { convertOptimizationFile(s.site()); }), dos::ErrorCode::FileNotFound);
-  EXPECT_FALSE(s.exists("simia01.tmp"));
-}
-
 }  // namespace
 }  // namespace kestul

@@ -15,15 +15,8 @@ using Texts = std::vector<std::string>;
 // A site whose parambas.dat has "kodtem" = `stored` (or no "kodtem" when `stored` is null), and
 // `count` records in simia05.tmp.
 void prepare(StageSite& s, const char* stored, int count) {
-  std::vector<std::pair<std::string, std::string>> params;
-  for (auto& param : s.installation.defaultParams()) {
-    if (param.first == "kodtem") {
-      if (!stored) continue;
-      param.second = stored;
-    }
-    params.push_back(param);
-  }
-  s.installation.writeParams(params);
+  s.installation.writeParams(s.installation.defaultParamsWith(
+      {{"kodtem", stored ? std::optional<std::string>(stored) : std::nullopt}}));
   std::vector<suite::CutRecord> records;
   for (int i = 0; i < count; ++i) records.push_back(cutRecord({{field::kJob, "J" + std::to_string(i)}, {field::kCount, "   9"}}));
   s.writeRecords("simia05.tmp", records);
@@ -67,15 +60,6 @@ TEST(CodeCuts, KeepsEveryOtherField) {
   ASSERT_EQ(out.size(), 1u);
   record[field::kCutCode] = "8";
   EXPECT_EQ(out[0].fields(), record.fields());
-}
-
-TEST(CodeCuts, NoRecordsLeavesTheCounterAsItWas) {
-  StageSite s;
-  prepare(s, "41", 0);
-  std::string before = s.parameterFile();
-  codeCuts(s.site());
-  EXPECT_EQ(s.read("simia06.tmp"), "");
-  EXPECT_EQ(s.parameterFile(), before);
 }
 
 TEST(CodeCuts, CodeBeyondTheLargestIntegerIsOverflowAndKeepsTheCounter) {

@@ -63,17 +63,5 @@ TEST(GroupCuts, KeepsEveryOtherField) {
   EXPECT_EQ(out[0].fields(), record.fields());
 }
 
-TEST(GroupCuts, EmptyInputGivesEmptyOutput) {
-  StageSite s;
-  s.write("simia03.tmp", "");
-  groupCuts(s.site());
-  EXPECT_EQ(s.read("simia05.tmp"), "");
-}
-
-TEST(GroupCuts, MissingInputIsFileNotFound) {
-  StageSite s;
-  EXPECT_EQ(stage_test::errorOf([&] { groupCuts(s.site()); }), dos::ErrorCode::FileNotFound);
-}
-
 }  // namespace
 }  // namespace kestul

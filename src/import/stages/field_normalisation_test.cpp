@@ -115,6 +115,91 @@ TEST(NormaliseFields, CutsAFullLineIntoTheRecordLines) {
             "\"   2\",\" 0\",\"\",\"\",\"\"\r\n");
 }
 
+// An export line with every column filled to its full width and no two neighbouring bytes alike, so
+// that a column edge off by one byte changes the field it cuts. The number columns hold digits, every
+// one of their bytes significant, and digits stand after them, so that a number column one byte too
+// wide reads one more. The first digit of the hundredths is cut off by the alignment in 6, but a zero
+// after it would then be taken as the first; blanks inside a number are skipped, so the plain numbers
+// keep their digits whichever byte is lost.
+std::string fullWidthLine() {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string line;
+  for (size_t i = 0; i < 296; ++i) line += alphabet[i % alphabet.size()];
+  return exportLine({{1, line}, {189, "100234"}, {195, "200345"}, {201, "789"}, {204, "300456"}, {210, "1 23"},
+                     {214, "5 67"}, {218, "9"}, {219, "400567"}, {225, "9"}});
+}
+
+// Every field of the full line, by the columns of cut_record.md.
+TEST(NormaliseFields, EveryColumnIsCutAtBothEdges) {
+  const std::string line = fullWidthLine();
+  ASSERT_EQ(line.size(), 296u);
+  auto columns = [&](size_t first, size_t last) { return line.substr(first - 1, last - first + 1); };
+  const std::pair<int, std::string> expected[] = {
+      {field::kJob, columns(1, 20)},
+      {field::kJobReference, columns(21, 40)},
+      {field::kJobNumber, columns(41, 46)},
+      {field::kColumns53To60, columns(53, 60)},
+      {field::kColumns61To66, columns(61, 66)},
+      {field::kColumns67To72, columns(67, 72)},
+      {field::kColumns73To98, columns(73, 98)},
+      {field::kCountCopy, columns(293, 296)},
+      {field::kBarCode, ""},
+      {field::kGroup, columns(111, 114)},
+      {field::kProfile, columns(115, 129)},
+      {field::kProfileName, columns(130, 146)},
+      {field::kColour, columns(147, 152)},
+      {field::kColourName, columns(153, 178)},
+      {field::kOrientation, columns(179, 188)},
+      {field::kHundredths16, "002.34"},
+      {field::kCutLength, "003.45"},
+      {field::kColumns201To203, columns(201, 203)},
+      {field::kHundredths19, "004.56"},
+      {field::kNumber20, "123"},
+      {field::kNumber21, "567"},
+      {field::kUnused22, ""},
+      {field::kBarLength, "005.67"},
+      {field::kUnused24, ""},
+      {field::kUnused25, ""},
+      {field::kPiece, columns(231, 260)},
+      {field::kColumns261To272, columns(261, 272)},
+      {field::kStock, columns(273, 292)},
+      {field::kCount, columns(293, 296)},
+      {field::kZero, " 0"},
+      {field::kCutCode, ""},
+      {field::kLengthCopy, ""},
+      {field::kOptimizationCode, ""},
+  };
+  ASSERT_EQ(std::size(expected), size_t{suite::kCutRecordFields});
+  suite::CutRecord record = normaliseOne(line);
+  for (int number = 1; number <= suite::kCutRecordFields; ++number) {
+    EXPECT_EQ(expected[number - 1].first, number);
+    EXPECT_EQ(record[number], expected[number - 1].second) << "field " << number;
+  }
+}
+
+// A right-aligned field keeps only its last bytes, so a column one byte too wide on the left shows
+// only in a line that ends inside it: here two bytes into each such column.
+TEST(NormaliseFields, RightAlignedColumnsCutShortShowTheirLeftEdge) {
+  const std::string line = fullWidthLine();
+  const struct {
+    int field;
+    size_t first;
+    std::string expected;
+  } cases[] = {
+      {field::kJobNumber, 41, "    " + line.substr(40, 2)},
+      {field::kColumns53To60, 53, "      " + line.substr(52, 2)},
+      {field::kColumns61To66, 61, "    " + line.substr(60, 2)},
+      {field::kGroup, 111, "  " + line.substr(110, 2)},
+      {field::kHundredths16, 189, "   .10"},
+      {field::kCutLength, 195, "   .20"},
+      {field::kColumns201To203, 201, " " + line.substr(200, 2)},
+      {field::kHundredths19, 204, "   .30"},
+      {field::kBarLength, 219, "   .40"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(normaliseOne(line.substr(0, c.first + 1))[c.field], c.expected) << "field " << c.field;
+}
+
 TEST(NormaliseFields, EmptyLineGivesBlankAndZeroFields) {
   StageSite s;
   s.write("simia01.tmp", "\"\"\r\n");
@@ -149,19 +234,6 @@ TEST(NormaliseFields, OneRecordForEveryLineInOrder) {
   EXPECT_EQ(records[0][field::kJob], "FIRST");
   EXPECT_EQ(records[1][field::kJob], "");
   EXPECT_EQ(records[2][field::kJob], "THIRD");
-}
-
-TEST(NormaliseFields, EmptyInputGivesEmptyOutput) {
-  StageSite s;
-  s.write("simia01.tmp", "");
-  s.write("simia02.tmp", "old\r\n");
-  normaliseFields(s.site());
-  EXPECT_EQ(s.read("simia02.tmp"), "");
-}
-
-TEST(NormaliseFields, MissingInputIsFileNotFound) {
-  StageSite s;
-  EXPECT_EQ(stage_test::errorOf([&] { normaliseFields(s.site()); }), dos::ErrorCode::FileNotFound);
 }
 
 }  // namespace

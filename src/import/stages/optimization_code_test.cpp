@@ -30,15 +30,8 @@ suite::CutRecord cut(std::string_view job, std::string_view reference, std::stri
 }
 
 void prepare(StageSite& s, const char* stored, const std::vector<suite::CutRecord>& records) {
-  std::vector<std::pair<std::string, std::string>> params;
-  for (auto& param : s.installation.defaultParams()) {
-    if (param.first == "veltis") {
-      if (!stored) continue;
-      param.second = stored;
-    }
-    params.push_back(param);
-  }
-  s.installation.writeParams(params);
+  s.installation.writeParams(s.installation.defaultParamsWith(
+      {{"veltis", stored ? std::optional<std::string>(stored) : std::nullopt}}));
   s.writeRecords("simia06.tmp", records);
 }
 
@@ -107,14 +100,6 @@ TEST(CodeOptimization, CopiesTheCutLengthAndKeepsEveryOtherField) {
   EXPECT_EQ(out[0].fields(), first.fields());
   EXPECT_EQ(out[1].fields(), second.fields());
   EXPECT_TRUE(s.exists("simia06.tmp"));
-}
-
-TEST(CodeOptimization, EmptyInputIsInputPastEndWithTheCodeUsedUp) {
-  StageSite s;
-  prepare(s, " 005", {});
-  EXPECT_EQ(stage_test::errorOf([&] { codeOptimization(s.site()); }), dos::ErrorCode::InputPastEndOfFile);
-  EXPECT_EQ(s.installation.param("veltis"), " 006");
-  EXPECT_FALSE(s.exists("simia07.tmp"));
 }
 
 }  // namespace

@@ -2,13 +2,7 @@
 // nothing but the fixed-name files in tmpDir and the parameter file.
 #include <gtest/gtest.h>
 
-#include "import/stages/bar_codes.h"
-#include "import/stages/bar_grouping.h"
-#include "import/stages/character_conversion.h"
-#include "import/stages/cut_codes.h"
-#include "import/stages/cut_grouping.h"
-#include "import/stages/field_normalisation.h"
-#include "import/stages/optimization_code.h"
+#include "import/stages/stage_chain.h"
 #include "import/stages/stage_test_support.h"
 #include "support/fakes.h"
 
@@ -33,25 +27,20 @@ TEST(StageFiles, EachStageReadsAndWritesOnlyItsOwnFiles) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  struct Stage {
-    const char* name;
-    void (*run)(const suite::Installation&);
-    std::vector<std::string> calls;
-  } stages[] = {
-      {"convertOptimizationFile", convertOptimizationFile, {"in simia00.tmp", "out simia01.tmp"}},
-      {"normaliseFields", normaliseFields, {"in simia01.tmp", "out simia02.tmp"}},
-      {"groupBars", groupBars, {"in simia02.tmp", "in simia02.tmp", "out simia03.tmp"}},
-      {"groupCuts", groupCuts, {"in simia03.tmp", "out simia05.tmp"}},
-      {"codeCuts", codeCuts, plus({"in parambas.dat", "in simia05.tmp", "out simia06.tmp"}, setParam)},
-      {"codeBars", codeBars,
-       {"in simia06.tmp", "in simia06.tmp", "out simia07.tmp", "remove simia06.tmp", "rename simia07.tmp simia06.tmp"}},
-      {"codeOptimization", codeOptimization,
-       plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "in simia06.tmp", "in simia06.tmp", "out simia07.tmp"})},
+  // The calls of each stage, in the chain's order.
+  const std::vector<std::string> calls[kStageChain.size()] = {
+      {"in simia00.tmp", "out simia01.tmp"},
+      {"in simia01.tmp", "out simia02.tmp"},
+      {"in simia02.tmp", "in simia02.tmp", "out simia03.tmp"},
+      {"in simia03.tmp", "out simia05.tmp"},
+      plus({"in parambas.dat", "in simia05.tmp", "out simia06.tmp"}, setParam),
+      {"in simia06.tmp", "in simia06.tmp", "out simia07.tmp", "remove simia06.tmp", "rename simia07.tmp simia06.tmp"},
+      plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "in simia06.tmp", "in simia06.tmp", "out simia07.tmp"}),
   };
-  for (const Stage& stage : stages) {
+  for (size_t i = 0; i < kStageChain.size(); ++i) {
     recorder.calls.clear();
-    stage.run(site);
-    EXPECT_EQ(recorder.calls, stage.calls) << stage.name;
+    kStageChain[i].run(site);
+    EXPECT_EQ(recorder.calls, calls[i]) << kStageChain[i].input << " -> " << kStageChain[i].output;
   }
 }
 

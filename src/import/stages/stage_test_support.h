@@ -15,6 +15,7 @@
 #include "common/text_record.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/errors.h"
 #include "support/installation_folders.h"
 #include "support/test_support.h"
 
@@ -28,16 +29,7 @@ inline suite::CutRecord cutRecord(std::initializer_list<std::pair<int, std::stri
   return record;
 }
 
-// The code of the dos::Error that `run` throws, or nothing when it returns.
-template <typename Run>
-std::optional<dos::ErrorCode> errorOf(Run&& run) {
-  try {
-    run();
-  } catch (const dos::Error& error) {
-    return error.code();
-  }
-  return std::nullopt;
-}
+using testing_support::errorOf;
 
 class StageSite {
  public:

@@ -47,10 +47,7 @@ class DrawingsTest : public ::testing::Test {
     ASSERT_EQ(made.exitStatus, 0) << made.err;
   }
   void prokop(const std::string& value) {
-    auto params = inst.defaultParams();
-    for (auto& [key, v] : params)
-      if (key == "prokop") v = value;
-    inst.writeParams(params);
+    inst.writeParams(inst.defaultParamsWith({{"prokop", value}}));
   }
   static std::set<std::string> names(const fs::path& folder) {
     std::set<std::string> found;

@@ -1,12 +1,16 @@
 // copy: one file, or every file matching a pattern, byte for byte into a folder or onto a file name.
 //
-// A file already standing at the destination is replaced without a question. Into a folder, the copy
-// takes the source's host name when that fits 8.3 and its short alias otherwise. A copy that fails
-// half-way (disk full, write-protected) leaves no partial file behind, says why, and the others go
-// on. Each copy is flushed to the disk before the command ends. With a pattern, each copied file is named on the screen; a count closes the output.
+// A file already standing at the destination is replaced without a question, in one step. The copy
+// keeps the source's permission bits on POSIX. Into a folder, the copy takes the source's host name
+// when that fits 8.3 and its short alias otherwise. A copy that fails half-way (disk full,
+// write-protected) leaves no partial file behind, says why, and the others go on. Each copy is flushed
+// to the disk before the command ends. With a pattern, each copied file is named on the screen; a
+// count closes the output.
 //
 // A pattern copied onto one file name (not a folder) copies each match over the last, so the file
 // ends as a copy of the last match; DOS would join them, which nothing here asks for.
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/command/commands.h"
@@ -16,6 +20,9 @@
 namespace dos::commands {
 
 namespace {
+
+// The copy that replaces an existing file is written under its name and this ending first.
+constexpr std::string_view kBesideSuffix = ".$$$";
 
 struct Source {
   std::string path;   // DOS path to open
@@ -54,30 +61,50 @@ std::vector<Source> singleSource(FileSystem& files, const std::string& path) {
   return {{path, path, upperCase(parts.name)}};
 }
 
-// Copies one file; prints the complaint and returns false when it fails.
+#ifndef _WIN32
+// The copy gets the source's permission bits, so that a program copied stays a program (the upgrade
+// installs the import program so). Only a file of the host's own file system has any.
+void keepPermissions(Services& services, const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::perms perms = std::filesystem::status(services.files.hostPath(from), error).permissions();
+  if (!error) std::filesystem::permissions(services.files.hostPath(to), perms, error);
+}
+#else
+void keepPermissions(Services&, const std::string&, const std::string&) {}
+#endif
+
+// Copies one file; prints the complaint and returns false when it fails. A file already standing at
+// the destination is replaced in one step: the copy is written beside it and moved over it, so that
+// it holds either its old or its new contents at every instant (and a running program replaced so
+// keeps running from its old file).
 bool copyFile(Services& services, const std::string& from, const std::string& to) {
   std::unique_ptr<OutputFile> out;
+  std::string written = to;
   try {
     if (services.files.hostPath(from) == services.files.hostPath(to)) {
       services.screen.printLine("File cannot be copied onto itself");
       return false;
     }
     std::unique_ptr<InputFile> in = services.files.openInput(from);
-    out = services.files.openOutput(to, OpenMode::Output);
+    if (services.files.exists(to)) written = to + std::string(kBesideSuffix);
+    out = services.files.openOutput(written, OpenMode::Output);
     std::vector<char> buffer(64 * 1024);
     while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
     // On the disk itself before the command ends: the callers delete originals once their copies stand
     // (the stick's drawings), and a power cut must not take the copy with it.
     out->sync();
     out->close();
+    out.reset();
+    keepPermissions(services, from, written);
+    if (written != to) services.files.replace(written, to);
     return true;
   } catch (const Error& error) {
-    if (out) {
-      // Only a destination this copy opened (and so emptied) is removed; one it could not open is
-      // left as it was.
+    if (out || written != to) {
+      // Only a file this copy opened (and so emptied) is removed; a destination it could not open, or
+      // one it was writing beside, is left as it was.
       out.reset();
       try {
-        services.files.remove(to);
+        if (services.files.exists(written)) services.files.remove(written);
       } catch (const Error&) {
       }
     }

@@ -282,6 +282,39 @@ TEST_F(Interpreter, FailedWriteLeavesNoPartialFileAndTheOthersGoOn) {
   EXPECT_EQ(screen.lines.back(), "        1 file(s) copied");
 }
 
+TEST_F(Interpreter, CopyOntoAnExistingFileReplacesItWholeOrNotAtAll) {
+  fs::path dwg = dir.path() / "dwg";
+  writeFile(stick() / "a.bmp", "new drawing");
+  writeFile(dwg / "a.bmp", "old drawing");
+  files.fullDiskOn = "a.bmp.$$$";  // the copy being written beside the old file
+  run({"copy", "A:\\a.bmp", root() + "/dwg"});
+  EXPECT_EQ(readFile(dwg / "a.bmp"), "old drawing");
+  EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"});
+  EXPECT_EQ(screen.lines.back(), "        0 file(s) copied");
+
+  files.fullDiskOn.clear();
+  run({"copy", "A:\\a.bmp", root() + "/dwg"});
+  EXPECT_EQ(readFile(dwg / "a.bmp"), "new drawing");
+  EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"});
+}
+
+#ifndef _WIN32
+TEST_F(Interpreter, CopyKeepsTheSourcesPermissionBits) {
+  fs::path inst = dir.path() / "inst";
+  writeFile(dir.path() / "tmp" / "kestul", "new program");
+  writeFile(inst / "kestul", "old program");
+  fs::permissions(dir.path() / "tmp" / "kestul", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::permissions(inst / "kestul", fs::perms::owner_read | fs::perms::owner_write);
+  run({"copy", root() + "/tmp/kestul", root() + "/inst"});  // over an existing file
+  run({"copy", root() + "/tmp/kestul", root() + "/dwg"});   // a new file
+  for (const fs::path& copied : {inst / "kestul", dir.path() / "dwg" / "kestul"}) {
+    EXPECT_EQ(readFile(copied), "new program");
+    EXPECT_EQ(fs::status(copied).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec) << copied;
+  }
+}
+#endif
+
 TEST_F(Interpreter, DeletesExactlyTheMatchingFiles) {
   fs::path work = dir.path() / "work";
   fs::create_directories(work / "xyz.zip");  // a folder is never deleted

@@ -1,7 +1,8 @@
 // A program: the first word is its DOS path, the other words are its arguments, word for word.
 //
 // A path that names no existing file leaves "Bad command or file name", as does a file that cannot
-// be started. The interpreter waits for the program's end; its exit status means nothing to anyone.
+// be started; an MS-DOS program that finds no emulator says so. The interpreter waits for the
+// program's end; its exit status means nothing to anyone.
 #include "platform/command/commands.h"
 
 namespace dos::commands {
@@ -23,7 +24,12 @@ void program(Services& services, const Words& words) {
   // The program writes on the same terminal: what the screen holds back must come first.
   services.screen.flush();
   std::vector<std::string> arguments(words.begin() + 1, words.end());
-  if (!services.processes.run(hostProgram, arguments)) services.screen.printLine(kBadCommand);
+  try {
+    if (!services.processes.run(hostProgram, arguments)) services.screen.printLine(kBadCommand);
+  } catch (const Error& error) {
+    // An MS-DOS program with no emulator to run it: the whole reason, not only the name.
+    services.screen.printLine(Error(error.code(), path, error.detail()).what());
+  }
 }
 
 }  // namespace dos::commands
