@@ -42,11 +42,9 @@ std::string exportLine(const std::string& job) {
 
 // Every file of the installation and the stick, with its bytes: what must still be there. The lock
 // file is left out: the first run of either program creates it, empty, and it stays for good.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().filename() != suite::file::kLock)
-      files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+std::map<std::string, std::string> installationSnapshot(const fs::path& root) {
+  std::map<std::string, std::string> files = snapshot(root);
+  std::erase_if(files, [](const auto& entry) { return fs::path(entry.first).filename() == suite::file::kLock; });
   return files;
 }
 
@@ -149,7 +147,7 @@ TEST(BadInput, KestulStopsWithOneLineNamingTheFileAndTheFaultAndLosesNothing) {
     TempInstallation inst;
     addPrograms(inst);
     c.prepare(inst);
-    const auto before = snapshot(inst.root());
+    const auto before = installationSnapshot(inst.root());
     RunResult result = runKestul(inst);
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     if (c.status != 0) {
@@ -426,14 +424,14 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
     TempDir elsewhere;
     c.prepare(site.inst.stick(), elsewhere.path());
     writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
-    const auto before = snapshot(site.inst.stick());
+    const auto before = installationSnapshot(site.inst.stick());
     RunResult first = site.run();
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     EXPECT_EQ(site.archiveLines(), 33u);
     // The export is taken, and the folder is left as it was, with what it holds.
     auto left = before;
     left.erase("kitchen.txt");
-    EXPECT_EQ(snapshot(site.inst.stick()), left);
+    EXPECT_EQ(installationSnapshot(site.inst.stick()), left);
     EXPECT_EQ(first.out.find(kConvertingDrawings), std::string::npos) << "a folder was taken for a drawing";
     if (!c.listedFolder.empty()) {
       const std::string listing = readFile(site.inst.dat() / "lista.dat");
@@ -469,12 +467,16 @@ TEST(BadInput, AStickFolderThatCannotBeReachedStopsAtTheFirstListingAndChangesNo
     } else {
       site.setParam("diefth", c.diefth);
     }
-    const auto before = snapshot(site.inst.root());
+    const auto before = installationSnapshot(site.inst.root());
     RunResult result = site.run(c.env);
     EXPECT_EQ(result.exitStatus, 76) << result.err;
     EXPECT_EQ(result.err, "Path not found: " + shown +
                               " (the stick folder \"diefth\" cannot be reached: the stick may not be in)\n");
-    EXPECT_EQ(snapshot(site.inst.root()), before);
+    // Nothing changes but the import log, which tells of the stop.
+    auto after = installationSnapshot(site.inst.root());
+    EXPECT_NE(after["inst/_dat/kestul.log"].find(" end: stopped by Path not found: "), std::string::npos);
+    after.erase("inst/_dat/kestul.log");
+    EXPECT_EQ(after, before);
     EXPECT_FALSE(fs::exists(site.inst.dat() / "lista.dat"));
     EXPECT_EQ(site.ran(), "");
   }
@@ -491,8 +493,9 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
     std::string detail;
   };
   const std::vector<Case> cases = {
-      // The writes before the copy-in: the listing, the record that makes sure simia00.tmp exists.
-      {"a full disk during the copy-in", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "3"}}, true, 61,
+      // The writes before the copy-in: the import log's start line, the listing, the record that makes
+      // sure simia00.tmp exists.
+      {"a full disk during the copy-in", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "4"}}, true, 61,
        "Disk full: <inst>_tmp" + std::string(1, fs::path::preferred_separator) + "simia00.tmp",
        "(copying <stick>KITCHEN.txt in; it stays on the stick)"},
       {"no \"arxnam\" in parambas.dat",
@@ -560,7 +563,7 @@ TEST(BadInput, SorpaStopsWithOneLineNamingTheFileAndLosesNothing) {
     writeFile(inst.install() / "Kestul.exe", "old program");
     writeScript(inst.install() / "galdrimo.exe", "exit 0\n");
     c.prepare(inst);
-    const auto before = snapshot(inst.root());
+    const auto before = installationSnapshot(inst.root());
     RunResult result =
         runBinary(SORPA_BINARY, {}, inst.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
     EXPECT_EQ(result.exitStatus, c.status) << result.err;

@@ -1,17 +1,20 @@
 #include "import/import_cycle.h"
 
 #include "common/command_line.h"
+#include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/archive_journal.h"
 #include "import/context.h"
 #include "import/fades.h"
+#include "import/import_log.h"
 #include "import/messages.h"
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_import.h"
 #include "platform/error.h"
+#include "platform/host_probe.h"
 
 namespace kestul {
 
@@ -25,11 +28,16 @@ std::string stickFilePath(const suite::Installation& site) {
   return suite::getParam(site, suite::param::kStickFolder).value_or("") + name;
 }
 
+int64_t cutCounter(const suite::Installation& site) {
+  return static_cast<int64_t>(suite::numericValue(suite::getParam(site, suite::param::kCutCounter).value_or("")));
+}
+
 // One optimization from the stick to the archive. Once the conversion has begun, every step up to
 // the deletion of the stick file runs.
-void processOptimization(const Context& context) {
+void processOptimization(const Context& context, ImportLog& log) {
   dos::Screen& screen = context.system.screen;
   const suite::Installation& site = context.site;
+  const int64_t lastCutCode = cutCounter(site);
   try {
     for (const Stage& stage : kStageChain) {
       suite::showMessageThenBlank(screen, stage.message);
@@ -48,20 +56,24 @@ void processOptimization(const Context& context) {
     throw dos::Error(error.code(), error.path(),
                      "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
-  registerOptimization(context);
+  const Registration registration = registerOptimization(context);
+
+  OptimizationLogEntry entry;
+  entry.stickFile = stickFilePath(site);
+  entry.code = suite::getParam(site, suite::param::kOptimizationCounter).value_or("");
+  entry.cuts = cutCounter(site) - lastCutCode;
+  entry.firstCutCode = lastCutCode + 1;
+  entry.registered = registration == Registration::Appended;
+  log.optimization(entry);
 
   suite::showMessageThenBlank(screen, message::kDeletingStickFile);
-  site.files.remove(stickFilePath(site));
+  site.files.remove(entry.stickFile);
 }
 
-}  // namespace
-
-void runImport(dos::System& system) {
-  system.screen.setGraphicsMode();
-  Context context{system, {system.files, suite::loadFolders(system.files)}};
-  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
+void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
+  dos::System& system = context.system;
   // A stop inside an earlier append is undone before anything reads the archive.
-  recoverArchive(context.site);
+  if (recoverArchive(context.site) == Recovery::ArchiveCutBack) log.archiveCutBack();
   requireAppendableArchive(context);
   system.clock.pause(1.0);
   fadeIn(system);
@@ -73,17 +85,36 @@ void runImport(dos::System& system) {
       suite::showMessageThenBlank(system.screen, message::kNothingFound);
       break;
     }
-    processOptimization(context);
+    processOptimization(context, log);
     suite::showMessageThenBlank(system.screen, message::kStartingOver);
   }
 
-  transferDrawings(context);
+  log.drawings(transferDrawings(context));
   suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
   const std::string application = context.folders().installDir + "vardo.exe";
   system.screen.restore();
-  lock->release();
+  log.handedOver(application);
+  log.reportFailure(stderr);
+  lock.release();
   system.processes.replaceWith(system.files.hostPath(application), application);
+}
+
+}  // namespace
+
+void runImport(dos::System& system) {
+  system.screen.setGraphicsMode();
+  Context context{system, {system.files, suite::loadFolders(system.files)}};
+  // A second run stops here, having touched nothing, its own log line included.
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
+  ImportLog log(context.site);
+  log.started(dos::userName());
+  try {
+    importAll(context, log, *lock);
+  } catch (const dos::Error& error) {
+    log.stopped(error);
+    throw;
+  }
 }
 
 }  // namespace kestul

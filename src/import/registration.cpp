@@ -133,13 +133,13 @@ void requireAppendableArchive(const Context& context) {
   if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive, 0);
 }
 
-void registerOptimization(const Context& context) {
+Registration registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
   suite::showMessageThenBlank(screen, message::kCheckingRegistered);
   if (checkAlreadyRegistered(context)) {
     suite::showMessageThenBlank(screen, message::kPartRegistered);
     suite::showMessageThenBlank(screen, message::kRegistrationStops);
-    return;
+    return Registration::RegisteredBefore;
   }
   suite::showMessageThenBlank(screen, message::kMatching);
   suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + "plimso.exe"));
@@ -147,6 +147,7 @@ void registerOptimization(const Context& context) {
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
   appendToArchive(context);
+  return Registration::Appended;
 }
 
 }  // namespace kestul

@@ -27,6 +27,8 @@ void requireAppendableArchive(const Context& context);
 // append and the error goes on to main. The archive is flushed to disk before this returns, so that
 // deleting the stick file afterwards can never lose the optimization. A rollback journal
 // (archive_journal.h) makes it all or nothing across a stop of the program too.
-void registerOptimization(const Context& context);
+// Returns which way it went.
+enum class Registration { Appended, RegisteredBefore };
+Registration registerOptimization(const Context& context);
 
 }  // namespace kestul

@@ -29,6 +29,11 @@ class TempDir {
 
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
+// Every file under `root` (relative path with "/" -> its bytes).
+std::map<std::string, std::string> snapshot(const fs::path& root);
+// Every entry under `root`, files and folders, as relative paths with "/", sorted.
+std::vector<std::string> entryNames(const fs::path& root);
+
 // Writes an executable shell script. On Windows only a script "exit N\n" can be had: it becomes a
 // stand-in (below) that logs nothing and ends with N; any other body throws.
 void writeScript(const fs::path& path, const std::string& body);

@@ -1,0 +1,30 @@
+// Facts of the host that the installation check (kestul --check) and the import log look at. Each
+// only looks: nothing is created, opened for writing, locked or changed.
+#pragma once
+
+#include <string>
+
+namespace dos {
+
+// Whether this user may create and change files in the host folder. On POSIX, access(W_OK); on
+// Windows, an existing folder on a volume that is not read-only (folder permissions are not looked at).
+bool folderWritable(const std::string& hostFolder);
+
+// A name of the file system (volume) that holds the existing host path: two paths are on one file
+// system, and a file can be moved from one to the other in one step, when the names are equal. Empty
+// when it cannot be told.
+std::string fileSystemOf(const std::string& hostPath);
+
+// Whether the host can start the file as a program of its own: the execute permission on POSIX; on
+// Windows, a file that exists (the loader decides the rest).
+bool hostCanExecute(const std::string& hostPath);
+
+// The name of the user running the program ("?" when the host does not tell).
+std::string userName();
+
+// The screen DOS_SCREEN chooses for this run's standard output, as the programs would show it:
+// "ansi" or "plain" on POSIX, "console" or "plain" on Windows, with the reason
+// ("plain (DOS_SCREEN=plain)", "ansi (DOS_SCREEN unset, standard output is a terminal)").
+std::string screenChoice();
+
+}  // namespace dos
