@@ -175,13 +175,15 @@ TEST_F(KestulEndToEnd, DrawingsOnTheStickEndUpConvertedInTheDrawingFolder) {
   RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
                              {"--dir", inst.stick().string(), "--count", "2", "--format", "png"}, inst.root());
   ASSERT_EQ(made.exitStatus, 0) << made.err;
+  // A long Greek name: DOS shows it under an alias of whole characters, on every host alike.
+  fs::rename(inst.stick() / "win2.png", inst.stick() / fs::path(u8"AΣχέδιο 1.png"));
   writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
   inst.writeParams(inst.defaultParamsWith({{"prokop", "3"}}));
 
   RunResult result = run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(fs::exists(inst.dwg() / "win1.bmp"));
-  EXPECT_TRUE(fs::exists(inst.dwg() / "win2.bmp"));
+  EXPECT_TRUE(fs::exists(inst.dwg() / "A_____~1.BMP"));
   EXPECT_TRUE(fs::is_empty(inst.stick()));
   EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
   // The drawings come after the last cycle, before the application starts.
