@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Imports the same stick once with the POSIX build and once with the Windows build under Wine, and
 # compares what the two leave: the cut archive alakopa.dat, the parameter file parambas.dat, the
-# history 01.vel to 10.vel and the screen transcript, byte for byte.
+# history 01.vel to 10.vel and the screen transcript, byte for byte. Then the Windows build once on a
+# console (a pseudo-terminal, which Wine shows as one): its messages, its fades and a Greek error line.
 #
 # Both installations are C:\ABC\ in path.dat and have the stick at A:\ ("diefth"). On POSIX the drives
 # are mapped with DOS_DRIVE_C and DOS_DRIVE_A; on Windows C:\ABC\ is the native folder of Wine's drive
@@ -103,6 +104,32 @@ if [ -n "$(ls -A "$work/windows/stick")" ]; then
   echo "compare-windows: the Windows run left files on the stick: $(ls "$work/windows/stick")" >&2
   failures=$((failures + 1))
 fi
+# The console: the Windows import once more on a pseudo-terminal, which Wine turns into a console.
+# The stick is empty now, so the run only shows its messages and fades. Then a path.dat naming a
+# Greek folder without an installation: the error line must show the Greek name, not its UTF-8 bytes
+# read in the console's code page.
+on_console() {  # folder -> what the console showed
+  (cd "$1" && env -u DOS_DRIVE_A -u DOS_DRIVE_C -u DOS_SCREEN DOS_DELAYS=0 \
+    script -qec "$wine 'C:\ABC\kestul.exe'" /dev/null </dev/null 2>&1) || true
+}
+console="$(on_console "$work/windows/work" | tr -d '\r')"
+for shown in " Δε βρέθηκε βελτιστοποίηση κοπών." $'\e]11;rgb:' $'\e]111'; do
+  if [[ "$console" != *"$shown"* ]]; then
+    echo "compare-windows: the console did not show $(printf %q "$shown")" >&2
+    failures=$((failures + 1))
+  fi
+done
+greek="$work/windows/Σχέδια"
+mkdir -p "$greek"
+record 'Z:'"${greek//\//\\}"'\' >"$greek/path.dat"
+expected="Path not found: Z:${greek//\//\\}\\"  # the file in it that was missed comes after
+if [[ "$(on_console "$greek")" != *"$expected"* ]]; then
+  echo "compare-windows: the console did not show the error line $expected" >&2
+  failures=$((failures + 1))
+else
+  echo "compare-windows: the console showed the messages, the fades and a Greek error line"
+fi
+
 if ((failures)); then
   echo "compare-windows: 0 passed, $failures failed" >&2
   exit 1

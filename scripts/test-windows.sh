@@ -29,20 +29,16 @@ fi
 # One Wine server for the whole run, instead of one started and stopped for every test program.
 "$wineserver" -p >/dev/null 2>&1 || true  # already running is fine
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# The first Wine program after the server starts also starts Wine's background services, which keep
+# its standard streams for as long as the server runs: one run with all three away from any pipe,
+# so that no test listing or test run afterwards waits on a stream that never closes.
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
+# The crash and disk-full tests need the fault layer in the programs, as in the POSIX test builds.
 cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" >/dev/null
-# The build lists each test program's tests by running it under Wine. A Wine process that does not
-# end (seen now and then in a new prefix) stops the build: it is said so, and the build goes on, up to
-# three times in all.
-for attempt in 1 2 3; do
-  if cmake --build "$windows_build"; then break; fi
-  if [ "$attempt" = 3 ]; then echo "test-windows: the build failed three times" >&2; exit 1; fi
-  echo "test-windows: the build stopped, most likely a test listing under Wine that did not end; once more" >&2
-done
-
-# A test that times out (a Wine process that does not end) is run once more; ctest reports it.
-ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat after-timeout:2
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DSUITE_FAULT_INJECTION=ON >/dev/null
+cmake --build "$windows_build"
+ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 600
 
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"

@@ -2,7 +2,8 @@
 // run for each: the parameter file and the archive must come through whole, and a normal run
 // afterwards must finish the job as if nothing had happened.
 //
-// Needs a build with SUITE_FAULT_INJECTION (scripts/test.sh makes one); skipped otherwise.
+// Needs a build with SUITE_FAULT_INJECTION (scripts/test.sh and scripts/test-windows.sh make one);
+// skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,7 +136,10 @@ void expectParametersWhole(const Site& site) {
 // the stick each once, in order.
 void expectArchiveWhole(const Site& site, const std::vector<Optimization>& complete) {
   TempDir scratch;
-  fs::copy(site.inst.dat(), scratch.path(), fs::copy_options::recursive);
+  // File by file: _dat holds only files, and a recursive copy onto an existing folder fails with
+  // MinGW's library.
+  for (const auto& entry : fs::directory_iterator(site.inst.dat()))
+    fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
   suite::Installation copy{hostFiles(), site.folders(scratch.path())};
   try {
     kestul::recoverArchive(copy);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/test_support.h"
 
 namespace {
@@ -171,13 +175,15 @@ TEST_F(KestulEndToEnd, DrawingsOnTheStickEndUpConvertedInTheDrawingFolder) {
   RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_drawings/sample_drawings",
                              {"--dir", inst.stick().string(), "--count", "2", "--format", "png"}, inst.root());
   ASSERT_EQ(made.exitStatus, 0) << made.err;
+  // A long Greek name: DOS shows it under an alias of whole characters, on every host alike.
+  fs::rename(inst.stick() / "win2.png", inst.stick() / fs::path(u8"AΣχέδιο 1.png"));
   writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
   inst.writeParams(inst.defaultParamsWith({{"prokop", "3"}}));
 
   RunResult result = run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(fs::exists(inst.dwg() / "win1.bmp"));
-  EXPECT_TRUE(fs::exists(inst.dwg() / "win2.bmp"));
+  EXPECT_TRUE(fs::exists(inst.dwg() / "A_____~1.BMP"));
   EXPECT_TRUE(fs::is_empty(inst.stick()));
   EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
   // The drawings come after the last cycle, before the application starts.
@@ -206,6 +212,50 @@ TEST_F(KestulEndToEnd, AnInstallationCopiedFromDos) {
   EXPECT_EQ(readFile(drive / "ABC" / "_dat" / "alakopa.dat"), sampleArchiveRecord("1", " 001"));
   EXPECT_FALSE(fs::exists(inst.stick() / "OPT1.TXT"));
   EXPECT_EQ(ranLog(), "plimso\nvardo\n");
+}
+
+// The files the import deletes or replaces go even when they are read-only: the stick's export after
+// registration, parambas.dat, a stage file left in _tmp.
+TEST_F(KestulEndToEnd, ReadOnlyFilesItDeletesOrReplacesGo) {
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+  writeFile(inst.tmp() / "simia01.tmp", "left from before");
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::path& file : {inst.stick() / "kitchen.txt", inst.dat() / "parambas.dat", inst.tmp() / "simia01.tmp"})
+    fs::permissions(file, readOnly);
+
+  RunResult result = run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
+  EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+  EXPECT_EQ(inst.param("kodtem"), "1");
+}
+
+// _tmp on a file system of its own (a RAM disk): parambas.tmp is written there and must still replace
+// _dat\parambas.dat. /dev/shm stands in for the RAM disk where it is another device than the work folder.
+TEST_F(KestulEndToEnd, TemporaryFolderOnAnotherFileSystem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no second file system to be had in the Windows tests";
+#else
+  fs::path ramDisk = "/dev/shm";
+  std::error_code ignored;
+  struct stat ram, work;
+  if (::stat(ramDisk.c_str(), &ram) != 0 || ::stat(inst.root().c_str(), &work) != 0 || ram.st_dev == work.st_dev)
+    GTEST_SKIP() << "/dev/shm is on the same file system as " << inst.root();
+  fs::path tmp = ramDisk / ("kestul-tmp-" + inst.root().filename().string());
+  fs::create_directories(tmp);
+  fs::remove_all(inst.tmp());
+  fs::create_directory_symlink(tmp, inst.tmp());
+  writeFile(inst.stick() / "kitchen.txt", sampleLine().str());
+
+  RunResult result = run();
+  fs::remove_all(tmp, ignored);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(archive(), sampleArchiveRecord("1", " 001"));
+  EXPECT_EQ(inst.param("kodtem"), "1");
+  EXPECT_EQ(inst.param("veltis"), " 001");
+  EXPECT_FALSE(fs::exists(inst.stick() / "kitchen.txt"));
+  EXPECT_FALSE(fs::exists(inst.dat() / "parambas.dat~"));  // the copy made beside it is gone
+#endif
 }
 
 TEST_F(KestulEndToEnd, FatalErrorsNameTheErrorAndTheFile) {

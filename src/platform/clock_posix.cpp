@@ -45,19 +45,21 @@ void sleepFor(double seconds) {
   }
 }
 
-// The signals that end a program from the terminal. A pause holds them back while the terminal is
-// in raw mode, so that a Ctrl-C never leaves it without echo.
+// The signals that end or stop a program from the terminal. A pause holds them back while the
+// terminal is in raw mode, so that a Ctrl-C or a Ctrl-Z never leaves it without echo.
+constexpr int kTerminalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+
 sigset_t terminatingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&set, signalNumber);
+  for (int signalNumber : kTerminalSignals) sigaddset(&set, signalNumber);
   return set;
 }
 
 bool terminatingSignalPending() {
   sigset_t pending;
   if (::sigpending(&pending) != 0) return false;
-  for (int signalNumber : {SIGINT, SIGTERM, SIGQUIT, SIGHUP})
+  for (int signalNumber : kTerminalSignals)
     if (sigismember(&pending, signalNumber) == 1) return true;
   return false;
 }

@@ -65,7 +65,9 @@ class DosFileSystem final : public FileSystem {
     Resolved source = resolve(from);
     Resolved target = resolve(to);
     if (HostError error = host_->flush(source.host)) fail(error, from, source);
-    if (HostError error = host_->move(source.host, target.host, true)) {
+    HostError error = host_->move(source.host, target.host, true);
+    if (error != 0 && host_->isCrossDevice(error)) return replaceAcrossDevices(from, source, to, target);
+    if (error != 0) {
       // The file to move gone in the meantime (another program took it) is what failed, not `to`.
       HostStatus status = host_->status(source.host, false);
       if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
@@ -176,6 +178,33 @@ class DosFileSystem final : public FileSystem {
     ErrorCode code = host_->errorCode(error);
     if (code == ErrorCode::FileNotFound && parentMissing(resolved)) code = ErrorCode::PathNotFound;
     throw Error(code, std::string(dosPath));
+  }
+
+  // A file cannot move onto another file system (a RAM disk for the temporary files): it is copied to a
+  // temporary file beside the destination, flushed, moved over the destination in one step on that file
+  // system, and only then is the source removed. On a failure the temporary file goes and the
+  // destination stays as it was.
+  void replaceAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
+                            const Resolved& target) {
+    Resolved beside{target.host + "~", target.folderMissing};
+    HostError error = 0;
+    std::unique_ptr<InputFile> in = host_->openInput(source.host, std::string(from), error);
+    if (in == nullptr) fail(error, from, source);
+    std::unique_ptr<HostOutputFile> out = host_->openOutput(beside.host, std::string(to), OpenMode::Output, error);
+    if (out == nullptr) fail(error, to, target);
+    try {
+      std::vector<char> buffer(1 << 16);
+      while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+      out->sync();
+      out->close();
+      if ((error = host_->move(beside.host, target.host, true)) != 0) fail(error, to, target);
+    } catch (...) {
+      out.reset();
+      host_->remove(beside.host);
+      throw;
+    }
+    in.reset();
+    if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
   // Where an append starts: the first end-of-file mark among the last 128 bytes, else the end.

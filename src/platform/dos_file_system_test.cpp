@@ -1,47 +1,29 @@
+// The DOS file layer over host primitives that a test changes, and what it does the same on every host.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include "platform/command_interpreter.h"
 #include "platform/error.h"
-#include "platform/host_files.h"
+#include "platform/forwarding_files.h"
+#include "support/fakes.h"
 #include "support/test_support.h"
 
 namespace dos {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace testing_support;
 
 // The host's primitives, but another program takes the file to be moved away between the flush and
 // the move, as a second import on the same installation can.
-class SourceTakenBeforeTheMove final : public HostFiles {
+class SourceTakenBeforeTheMove final : public ForwardingHostFiles {
  public:
-  char separator() const override { return host_->separator(); }
-  bool isSeparator(char c) const override { return host_->isSeparator(c); }
-  std::string root() const override { return host_->root(); }
-  std::string driveRoot(char letter) override { return host_->driveRoot(letter); }
-  HostStatus status(const std::string& path, bool followLinks) override { return host_->status(path, followLinks); }
-  std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
-    return host_->ownName(folder, name);
-  }
-  std::vector<HostEntry> entries(const std::string& folder, bool withStatus) override {
-    return host_->entries(folder, withStatus);
-  }
-  std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
-    return host_->openInput(path, dosPath, error);
-  }
-  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
-                                             HostError& error) override {
-    return host_->openOutput(path, dosPath, mode, error);
-  }
-  HostError remove(const std::string& path) override { return host_->remove(path); }
   HostError move(const std::string& from, const std::string& to, bool overwrite) override {
-    host_->remove(from);
-    return host_->move(from, to, overwrite);
+    host().remove(from);
+    return host().move(from, to, overwrite);
   }
-  HostError flush(const std::string& path) override { return host_->flush(path); }
-  bool isCrossDevice(HostError error) const override { return host_->isCrossDevice(error); }
-  ErrorCode errorCode(HostError error) const override { return host_->errorCode(error); }
-
- private:
-  std::unique_ptr<HostFiles> host_ = makeHostFiles();
 };
 
 TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplace) {
@@ -57,6 +39,147 @@ TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplac
     EXPECT_EQ(error.path(), dir.prefix() + "parambas.tmp");
   }
   EXPECT_EQ(readFile(dir.path() / "parambas.dat"), "old");
+}
+
+// The host's primitives, except that a move that replaces a file fails as between two file systems,
+// and the step named in `failing` fails as on a full disk.
+class TwoDevices final : public ForwardingHostFiles {
+ public:
+  static constexpr HostError kCrossDevice = 0x7fff0001;
+  static constexpr HostError kDiskFull = 0x7fff0002;
+  enum class Step { None, CreateCopy, WriteCopy, MoveCopy };
+
+  explicit TwoDevices(Step failing) : failing_(failing) {}
+
+  bool isCrossDevice(HostError error) const override { return error == kCrossDevice; }
+  ErrorCode errorCode(HostError error) const override {
+    return error == kDiskFull ? ErrorCode::DiskFull : ForwardingHostFiles::errorCode(error);
+  }
+  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
+                                             HostError& error) override {
+    if (failing_ == Step::CreateCopy) {
+      error = kDiskFull;
+      return nullptr;
+    }
+    auto file = host().openOutput(path, dosPath, mode, error);
+    if (failing_ != Step::WriteCopy || file == nullptr) return file;
+    file->write("part");  // then the disk is full
+    return std::make_unique<Full>(std::move(file));
+  }
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+    if (overwrite && ++replacingMoves_ == 1) return kCrossDevice;
+    if (failing_ == Step::MoveCopy) return kDiskFull;
+    return host().move(from, to, overwrite);
+  }
+
+ private:
+  // An open file whose every write fails as on a full disk.
+  class Full final : public HostOutputFile {
+   public:
+    explicit Full(std::unique_ptr<HostOutputFile> inner) : inner_(std::move(inner)) {}
+    void write(std::string_view) override { throw Error(ErrorCode::DiskFull, inner_->path()); }
+    void sync() override { inner_->sync(); }
+    uint64_t length() override { return inner_->length(); }
+    void truncate(uint64_t length) override { inner_->truncate(length); }
+    void close() override { inner_->close(); }
+    const std::string& path() const override { return inner_->path(); }
+    uint64_t size() override { return inner_->size(); }
+    size_t readAt(uint64_t offset, char* buffer, size_t size) override { return inner_->readAt(offset, buffer, size); }
+
+   private:
+    std::unique_ptr<HostOutputFile> inner_;
+  };
+
+  Step failing_;
+  int replacingMoves_ = 0;
+};
+
+TEST(DosFileSystem, ReplaceAcrossFileSystemsIsWholeOrNothing) {
+  using Step = TwoDevices::Step;
+  const struct {
+    Step failing;
+    std::optional<ErrorCode> error;
+  } cases[] = {
+      {Step::None, std::nullopt},
+      {Step::CreateCopy, ErrorCode::DiskFull},
+      {Step::WriteCopy, ErrorCode::DiskFull},
+      {Step::MoveCopy, ErrorCode::DiskFull},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "_tmp");
+    fs::create_directories(dir.path() / "_dat");
+    writeFile(dir.path() / "_tmp" / "parambas.tmp", "new parameters");
+    writeFile(dir.path() / "_dat" / "parambas.dat", "old parameters");
+    auto files = makeDosFileSystem(std::make_unique<TwoDevices>(c.failing));
+    std::optional<ErrorCode> error;
+    std::string named;
+    try {
+      files->replace(dir.prefix() + "_tmp\\parambas.tmp", dir.prefix() + "_dat\\parambas.dat");
+    } catch (const Error& e) {
+      error = e.code();
+      named = e.path();
+    }
+    SCOPED_TRACE(static_cast<int>(c.failing));
+    EXPECT_EQ(error, c.error);
+    if (!c.error) {
+      EXPECT_EQ(readFile(dir.path() / "_dat" / "parambas.dat"), "new parameters");
+      EXPECT_FALSE(fs::exists(dir.path() / "_tmp" / "parambas.tmp"));
+    } else {
+      EXPECT_EQ(named, dir.prefix() + "_dat\\parambas.dat");
+      EXPECT_EQ(readFile(dir.path() / "_dat" / "parambas.dat"), "old parameters");
+      EXPECT_EQ(readFile(dir.path() / "_tmp" / "parambas.tmp"), "new parameters");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "_dat")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"parambas.dat"});
+  }
+}
+
+// A file that the programs delete or replace goes even when it is read-only (chmod 0444 on POSIX, the
+// read-only attribute on Windows): the stick's export after registration, its drawings (deleted by
+// `del`), parambas.dat, the stage files.
+TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
+  const struct {
+    const char* what;
+    std::function<void(FileSystem&, const std::string& file, const std::string& folder)> action;
+    const char* after;  // the file's contents afterwards; nullptr when it is gone
+  } cases[] = {
+      {"remove", [](FileSystem& files, const std::string& file, const std::string&) { files.remove(file); }, nullptr},
+      {"replace",
+       [](FileSystem& files, const std::string& file, const std::string& folder) {
+         files.replace(folder + "parambas.tmp", file);
+       },
+       "new"},
+      {"output",
+       [](FileSystem& files, const std::string& file, const std::string&) {
+         auto out = files.openOutput(file, OpenMode::Output);
+         out->write("new");
+         out->close();
+       },
+       "new"},
+      {"del", [](FileSystem& files, const std::string&, const std::string& folder) {
+         RecordingScreen screen;
+         RecordingProcesses processes;
+         makeCommandInterpreter(files, screen, processes)->run(Command{{"del", folder + "*.BMP"}});
+         EXPECT_EQ(screen.lines, std::vector<std::string>{});
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() / "parambas.tmp", "new");
+    fs::path file = dir.path() / "X.BMP";
+    writeFile(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto files = makeHostFileSystem();
+    EXPECT_NO_THROW(c.action(*files, dir.prefix() + "X.BMP", dir.prefix())) << c.what;
+    if (c.after == nullptr)
+      EXPECT_FALSE(fs::exists(file)) << c.what;
+    else
+      EXPECT_EQ(readFile(file), c.after) << c.what;
+    if (fs::exists(file)) fs::permissions(file, fs::perms::owner_all);
+  }
 }
 
 }  // namespace

@@ -153,6 +153,18 @@ class PosixFiles final : public HostFiles {
     // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
     int flags = O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
     int fd = ::open(path.c_str(), flags, 0666);
+    struct stat info;
+    // A file emptied for new contents is replaced even when it is read-only (as unlink and rename
+    // ignore the file's mode); one appended to is not.
+    if (fd < 0 && errno == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), info.st_mode | S_IWUSR) == 0) {
+      fd = ::open(path.c_str(), flags, 0666);
+      if (fd < 0) {
+        int err = errno;
+        ::chmod(path.c_str(), info.st_mode);
+        errno = err;
+      }
+    }
     if (fd < 0) {
       error = static_cast<HostError>(errno);
       return nullptr;

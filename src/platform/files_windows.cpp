@@ -15,10 +15,65 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::wstring join(const std::wstring& folder, const std::wstring& name) {
+// How long a file held open for a moment by another program (a virus scanner, the search indexer, a
+// backup) is waited for before the error is reported.
+constexpr ULONGLONG kPatienceMs = 2000;
+
+std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (folder.back() == L'\\' || folder.back() == L'/') return folder + name;
-  return folder + L"\\" + name;
+  if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
+}
+
+bool isReadOnlyFile(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY;
+}
+
+// Errors that another program holding the file causes, and that pass when it lets go. Access denied
+// on a read-only file or a write-protected medium lasts.
+bool passes(DWORD error, const std::wstring& path) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_DELETE_PENDING ||
+         (error == ERROR_ACCESS_DENIED && !isReadOnlyFile(path));
+}
+
+// Runs `attempt` (0 or a Win32 error) again, with growing pauses, while it fails for a reason that
+// passes, for about two seconds at most.
+template <typename Attempt>
+DWORD patiently(const std::wstring& path, Attempt attempt) {
+  ULONGLONG start = ::GetTickCount64();
+  DWORD pause = 10;
+  for (;;) {
+    DWORD error = attempt();
+    if (error == 0 || !passes(error, path) || ::GetTickCount64() - start >= kPatienceMs) return error;
+    ::Sleep(pause);
+    pause = pause * 2 > 250 ? 250 : pause * 2;
+  }
+}
+
+// Runs `attempt` on a file that this program deletes or replaces; when the file's read-only attribute
+// refuses it, once more with the attribute cleared (and set again when it still fails).
+template <typename Attempt>
+DWORD evenIfReadOnly(const std::wstring& path, Attempt attempt) {
+  DWORD error = attempt();
+  if (error != ERROR_ACCESS_DENIED || !isReadOnlyFile(path)) return error;
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (!::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return error;
+  error = attempt();
+  if (error != 0) ::SetFileAttributesW(path.c_str(), attributes);
+  return error;
+}
+
+// A file handle opened patiently; INVALID_HANDLE_VALUE with `error` set when it could not be.
+HANDLE openHandle(const std::wstring& path, DWORD access, DWORD creation, bool replacing, DWORD& error) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  auto attempt = [&]() -> DWORD {
+    handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  };
+  error = patiently(path, [&] { return replacing ? evenIfReadOnly(path, attempt) : attempt(); });
+  return handle;
 }
 
 bool sameIgnoringCase(const wchar_t* a, const std::wstring& b) {
@@ -122,7 +177,7 @@ class WindowsFiles final : public HostFiles {
 
   HostStatus status(const std::string& path, bool) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return {::GetLastError()};
+    if (!::GetFileAttributesExW(win32Path(path).c_str(), GetFileExInfoStandard, &data)) return {::GetLastError()};
     return statusFrom(data.dwFileAttributes, (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
                       data.ftLastWriteTime);
   }
@@ -131,7 +186,7 @@ class WindowsFiles final : public HostFiles {
     if (hasWildcard(name)) return std::nullopt;
     std::wstring wide = wideFromUtf8(name);
     WIN32_FIND_DATAW data;
-    HANDLE search = ::FindFirstFileW(join(wideFromUtf8(folder), wide).c_str(), &data);
+    HANDLE search = ::FindFirstFileW(win32Path(join(folder, name)).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return std::nullopt;
     ::FindClose(search);
     // A match through the file system's own short name does not count.
@@ -142,7 +197,7 @@ class WindowsFiles final : public HostFiles {
   std::vector<HostEntry> entries(const std::string& folder, bool) override {
     std::vector<HostEntry> entries;
     WIN32_FIND_DATAW data;
-    HANDLE search = ::FindFirstFileW(join(wideFromUtf8(folder), L"*").c_str(), &data);
+    HANDLE search = ::FindFirstFileW(win32Path(join(folder, "*")).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return entries;
     do {
       std::wstring name = data.cFileName;
@@ -155,10 +210,10 @@ class WindowsFiles final : public HostFiles {
   }
 
   std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
-    HANDLE handle = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_READ, OPEN_EXISTING, false, failure);
     if (handle == INVALID_HANDLE_VALUE) {
-      error = ::GetLastError();
+      error = failure;
       return nullptr;
     }
     return std::make_unique<WindowsInputFile>(handle, dosPath);
@@ -169,10 +224,11 @@ class WindowsFiles final : public HostFiles {
     // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
     DWORD access = mode == OpenMode::Output ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
     DWORD creation = mode == OpenMode::Output ? CREATE_ALWAYS : OPEN_ALWAYS;
-    HANDLE handle =
-        ::CreateFileW(wideFromUtf8(path).c_str(), access, kShareAll, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file emptied for new contents is replaced even when it is read-only; one appended to is not.
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), access, creation, mode == OpenMode::Output, failure);
     if (handle == INVALID_HANDLE_VALUE) {
-      error = ::GetLastError();
+      error = failure;
       return nullptr;
     }
     LARGE_INTEGER end{};
@@ -188,22 +244,29 @@ class WindowsFiles final : public HostFiles {
   }
 
   HostError flush(const std::string& path) override {
-    // FlushFileBuffers needs a handle open for writing.
-    HANDLE handle = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
-    HostError error = ::FlushFileBuffers(handle) ? 0 : ::GetLastError();
+    // FlushFileBuffers needs a handle open for writing; the file is about to replace another.
+    DWORD error = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_WRITE, OPEN_EXISTING, true, error);
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    if (!::FlushFileBuffers(handle)) error = ::GetLastError();
     ::CloseHandle(handle);
     return error;
   }
 
   HostError remove(const std::string& path) override {
-    return ::DeleteFileW(wideFromUtf8(path).c_str()) ? 0 : ::GetLastError();
+    std::wstring file = win32Path(path);
+    return patiently(file, [&] {
+      return evenIfReadOnly(file, [&]() -> DWORD { return ::DeleteFileW(file.c_str()) ? 0 : ::GetLastError(); });
+    });
   }
 
   HostError move(const std::string& from, const std::string& to, bool overwrite) override {
     DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
-    return ::MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(), flags) ? 0 : ::GetLastError();
+    std::wstring source = win32Path(from);
+    std::wstring target = win32Path(to);
+    auto attempt = [&]() -> DWORD { return ::MoveFileExW(source.c_str(), target.c_str(), flags) ? 0 : ::GetLastError(); };
+    // A read-only file that is moved over goes as any other: it is the one replaced.
+    return patiently(overwrite ? target : source, [&] { return overwrite ? evenIfReadOnly(target, attempt) : attempt(); });
   }
 };
 

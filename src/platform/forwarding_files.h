@@ -1,5 +1,6 @@
-// File services that forward every call to other file services, and an open file that forwards to
-// another: a wrapper (the fault layer, a test's fault or record) overrides only the calls it changes.
+// File services that forward every call to other file services, an open file that forwards to
+// another, and host primitives that forward to the host's: a wrapper (the fault layer, a test's fault
+// or record) overrides only the calls it changes.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/host_files.h"
 
 namespace dos {
 
@@ -54,6 +56,41 @@ class ForwardingOutputFile : public OutputFile {
 
  private:
   std::unique_ptr<OutputFile> inner_;
+};
+
+class ForwardingHostFiles : public HostFiles {
+ public:
+  char separator() const override { return host_->separator(); }
+  bool isSeparator(char c) const override { return host_->isSeparator(c); }
+  std::string root() const override { return host_->root(); }
+  std::string driveRoot(char letter) override { return host_->driveRoot(letter); }
+  HostStatus status(const std::string& path, bool followLinks) override { return host_->status(path, followLinks); }
+  std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
+    return host_->ownName(folder, name);
+  }
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus) override {
+    return host_->entries(folder, withStatus);
+  }
+  std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
+    return host_->openInput(path, dosPath, error);
+  }
+  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
+                                             HostError& error) override {
+    return host_->openOutput(path, dosPath, mode, error);
+  }
+  HostError remove(const std::string& path) override { return host_->remove(path); }
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+    return host_->move(from, to, overwrite);
+  }
+  HostError flush(const std::string& path) override { return host_->flush(path); }
+  bool isCrossDevice(HostError error) const override { return host_->isCrossDevice(error); }
+  ErrorCode errorCode(HostError error) const override { return host_->errorCode(error); }
+
+ protected:
+  HostFiles& host() { return *host_; }
+
+ private:
+  std::unique_ptr<HostFiles> host_ = makeHostFiles();
 };
 
 }  // namespace dos

@@ -27,7 +27,7 @@ class WindowsLock final : public InstallationLock {
 
 std::unique_ptr<InstallationLock> tryHostLock(const std::string& hostPath, const std::string& dosPath) {
   // Not inherited by the programs this one starts, and shared, so that the lock alone decides.
-  HANDLE handle = ::CreateFileW(wideFromUtf8(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE handle = ::CreateFileW(win32Path(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -42,7 +42,7 @@ HANDLE start(const std::string& hostProgram, const std::vector<std::string>& arg
                             nullptr);
     if (nothing != INVALID_HANDLE_VALUE) output = nothing;
   }
-  std::wstring application = wideFromUtf8(program);
+  std::wstring application = win32ProgramPath(program);
   std::wstring commandLine = wideFromUtf8(joinedWindowsArguments(program, words));
   std::fflush(nullptr);  // what was written so far comes before the program's own output
   letChildrenInheritStandardHandles();

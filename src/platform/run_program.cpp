@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/error.h"
+#include "platform/screen.h"
 #ifdef SUITE_FAULT_INJECTION
 #include "platform/fault_injection.h"
 #endif
@@ -35,7 +36,7 @@ int runProgram(void (*body)(System& system)) {
     screen->flush();
     screen->restore();
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", error.what());
+    writeErrorLine(error.what());
     return error.exitStatus();
   }
 }

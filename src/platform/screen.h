@@ -61,6 +61,11 @@ class Screen {
 // The screen chosen by DOS_SCREEN for standard output.
 std::unique_ptr<Screen> makeScreen();
 
+// Writes the line a program ends with on standard error: the UTF-8 text and "\n", flushed. On a
+// Windows console it is shown in Unicode, so that a Greek path reads as it is; to a pipe or a file
+// the bytes go as they are, on both hosts.
+void writeErrorLine(std::string_view utf8Text);
+
 // A screen that writes the plain transcript to standard output, or to `out`: each line in UTF-8
 // followed by "\n", nothing for the mode, the colour, the cursor or the palette.
 std::unique_ptr<Screen> makePlainScreen();

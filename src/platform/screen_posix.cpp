@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/codepage737.h"
+#include "platform/terminal_colours.h"
 
 namespace dos {
 
@@ -18,70 +20,121 @@ namespace {
 
 void put(std::FILE* out, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); }
 
-// What a signal handler writes to give the terminal its colours back. The handler may run at any
-// moment, so the text is kept in a fixed buffer and published by its length.
+// What the signal handlers write to give the terminal back (reset) and, after a stop, to set the
+// screen up again (resume). A handler may run at any moment, so each text is kept in a fixed buffer
+// and published by its length.
+struct SignalText {
+  char bytes[96] = {};
+  volatile std::sig_atomic_t length = 0;
+};
+
+// The signals that end the program and those that stop it, each with the action it had before.
+struct TakenSignal {
+  int number;
+  struct sigaction previous = {};
+  bool installed = false;
+};
+
 struct SignalReset {
   int fd = -1;
-  char bytes[64] = {};
-  volatile std::sig_atomic_t length = 0;
+  SignalText reset;
+  SignalText resume;
   const void* owner = nullptr;
-  struct sigaction previousInt = {};
-  struct sigaction previousTerm = {};
-  bool installedInt = false;
-  bool installedTerm = false;
+  TakenSignal signals[5] = {{SIGINT}, {SIGTERM}, {SIGHUP}, {SIGQUIT}, {SIGTSTP}};
 };
 
 SignalReset signalReset;
 
-extern "C" void giveColoursBackAndDie(int signalNumber) {
-  std::sig_atomic_t length = signalReset.length;
+void writeText(const SignalText& text) {
+  std::sig_atomic_t length = text.length;
   if (length > 0 && signalReset.fd >= 0) {
-    ssize_t written = ::write(signalReset.fd, signalReset.bytes, static_cast<size_t>(length));
+    ssize_t written = ::write(signalReset.fd, text.bytes, static_cast<size_t>(length));
     (void)written;  // nothing more can be done for the terminal now
   }
-  // The handler's own signal stays blocked until it returns; then the previous action takes it.
-  ::sigaction(signalNumber, signalNumber == SIGINT ? &signalReset.previousInt : &signalReset.previousTerm, nullptr);
-  ::raise(signalNumber);
 }
 
-// Takes a signal over unless it was ignored (started in the background with the signal ignored).
-bool takeOver(int signalNumber, struct sigaction& previous) {
-  if (::sigaction(signalNumber, nullptr, &previous) != 0) return false;
-  if (previous.sa_handler == SIG_IGN) return false;
+TakenSignal* takenSignal(int signalNumber) {
+  for (TakenSignal& taken : signalReset.signals)
+    if (taken.number == signalNumber) return &taken;
+  return nullptr;
+}
+
+extern "C" void giveTerminalBack(int signalNumber);
+
+struct sigaction handlerAction() {
   struct sigaction action = {};
-  action.sa_handler = giveColoursBackAndDie;
+  action.sa_handler = giveTerminalBack;
   sigemptyset(&action.sa_mask);
-  return ::sigaction(signalNumber, &action, nullptr) == 0;
+  return action;
+}
+
+// A terminating signal: the terminal back, then the previous action (normally the program's end).
+// A stop (Ctrl-Z): the terminal back, the stop itself, and once continued the screen as it was.
+extern "C" void giveTerminalBack(int signalNumber) {
+  int savedErrno = errno;
+  writeText(signalReset.reset);
+  TakenSignal* taken = takenSignal(signalNumber);
+  // The handler's own signal stays blocked until it is unblocked or the handler returns; then the
+  // previous action takes it.
+  if (taken != nullptr) ::sigaction(signalNumber, &taken->previous, nullptr);
+  if (signalNumber != SIGTSTP) {
+    ::raise(signalNumber);
+    errno = savedErrno;
+    return;
+  }
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the program stops here until SIGCONT
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  struct sigaction action = handlerAction();
+  ::sigaction(SIGTSTP, &action, nullptr);
+  writeText(signalReset.resume);
+  errno = savedErrno;
+}
+
+// Takes a signal over unless it was ignored (started in the background with the signal ignored,
+// or a shell without job control).
+bool takeOver(TakenSignal& taken) {
+  if (::sigaction(taken.number, nullptr, &taken.previous) != 0) return false;
+  if (taken.previous.sa_handler == SIG_IGN) return false;
+  struct sigaction action = handlerAction();
+  return ::sigaction(taken.number, &action, nullptr) == 0;
 }
 
 void installSignalReset(const void* owner, int fd) {
   if (signalReset.owner != nullptr) return;  // the first terminal screen keeps the signals
   signalReset.owner = owner;
   signalReset.fd = fd;
-  signalReset.length = 0;
-  signalReset.installedInt = takeOver(SIGINT, signalReset.previousInt);
-  signalReset.installedTerm = takeOver(SIGTERM, signalReset.previousTerm);
+  signalReset.reset.length = 0;
+  signalReset.resume.length = 0;
+  for (TakenSignal& taken : signalReset.signals) taken.installed = takeOver(taken);
 }
 
-void publishSignalReset(const void* owner, const std::string& text) {
+void publish(SignalText& text, const std::string& bytes) {
+  text.length = 0;
+  size_t length = std::min(bytes.size(), sizeof text.bytes);
+  std::memcpy(text.bytes, bytes.data(), length);
+  text.length = static_cast<std::sig_atomic_t>(length);
+}
+
+void publishSignalTexts(const void* owner, const std::string& reset, const std::string& resume) {
   if (signalReset.owner != owner) return;
-  signalReset.length = 0;
-  size_t length = std::min(text.size(), sizeof signalReset.bytes);
-  std::memcpy(signalReset.bytes, text.data(), length);
-  signalReset.length = static_cast<std::sig_atomic_t>(length);
+  publish(signalReset.reset, reset);
+  publish(signalReset.resume, resume);
 }
 
 void removeSignalReset(const void* owner) {
   if (signalReset.owner != owner) return;
-  signalReset.length = 0;
-  if (signalReset.installedInt) ::sigaction(SIGINT, &signalReset.previousInt, nullptr);
-  if (signalReset.installedTerm) ::sigaction(SIGTERM, &signalReset.previousTerm, nullptr);
-  signalReset.installedInt = signalReset.installedTerm = false;
+  signalReset.reset.length = 0;
+  signalReset.resume.length = 0;
+  for (TakenSignal& taken : signalReset.signals) {
+    if (taken.installed) ::sigaction(taken.number, &taken.previous, nullptr);
+    taken.installed = false;
+  }
   signalReset.owner = nullptr;
 }
-
-// A 6-bit DAC component on the 8-bit scale of the terminals, rounded.
-unsigned to8Bits(uint8_t component) { return (component * 255u + 31u) / 63u; }
 
 constexpr int kGridRows = 30;
 
@@ -105,18 +158,19 @@ class AnsiScreen final : public Screen {
   void setGraphicsMode() override {
     resetPalette();
     rows_ = gridRows(out_);
-    put(out_, "\x1b[2J\x1b[1;" + std::to_string(rows_) + "r\x1b[H");
     regionSet_ = true;
     changedTerminal();
+    put(out_, "\x1b[2J" + regionText() + "\x1b[H");
     std::fflush(out_);  // the cleared screen shows during the start-up pause
   }
 
   void setForeground(int colourIndex) override {
     int index = colourIndex & 15;
     int code = (index < 8 ? 30 : 90) + kAnsiOfVga[index & 7];
-    put(out_, "\x1b[" + std::to_string(code) + "m");
+    foreground_ = "\x1b[" + std::to_string(code) + "m";
     foregroundChanged_ = true;
     changedTerminal();
+    put(out_, foreground_);
   }
 
   void printLine(std::string_view cp737Text) override {
@@ -140,24 +194,38 @@ class AnsiScreen final : public Screen {
  protected:
   void paletteChanged(int index, Rgb6 colour) override {
     if (index != 0) return;  // only the background is shown
-    char sequence[40];
-    if (terminal_ == TerminalKind::LinuxConsole)
+    if (terminal_ == TerminalKind::LinuxConsole) {
+      char sequence[16];
       std::snprintf(sequence, sizeof sequence, "\x1b]P0%02x%02x%02x", to8Bits(colour.red), to8Bits(colour.green),
                     to8Bits(colour.blue));
-    else
-      std::snprintf(sequence, sizeof sequence, "\x1b]11;rgb:%02x/%02x/%02x\x07", to8Bits(colour.red),
-                    to8Bits(colour.green), to8Bits(colour.blue));
-    put(out_, sequence);
-    std::fflush(out_);
+      background_ = sequence;
+    } else {
+      background_ = backgroundSequence(colour);
+    }
+    // Published before it is written, so that a signal never finds a change it would not undo.
     backgroundChanged_ = true;
     changedTerminal();
+    put(out_, background_);
+    std::fflush(out_);
   }
 
  private:
-  // From the first change on, a fatal signal gives the terminal back what was changed.
+  // From the first change on, a fatal signal gives the terminal back what was changed, and a stop
+  // gives it back until the program continues.
   void changedTerminal() {
     installSignalReset(this, ::fileno(out_));
-    publishSignalReset(this, resetText());
+    publishSignalTexts(this, resetText(), resumeText());
+  }
+
+  std::string regionText() const { return "\x1b[1;" + std::to_string(rows_) + "r"; }
+
+  // What sets the terminal up again as this screen had it, the cursor staying where it is.
+  std::string resumeText() const {
+    std::string text;
+    if (regionSet_) text += "\x1b" "7" + regionText() + "\x1b" "8";
+    if (foregroundChanged_) text += foreground_;
+    if (backgroundChanged_) text += background_;
+    return text;
   }
 
   // What gives the terminal back what this screen changed.
@@ -166,7 +234,7 @@ class AnsiScreen final : public Screen {
     // Setting the region moves the cursor home: save and restore it around the reset.
     if (regionSet_) text += "\x1b" "7\x1b[r\x1b" "8";
     if (foregroundChanged_) text += "\x1b[0m";
-    if (backgroundChanged_) text += terminal_ == TerminalKind::LinuxConsole ? "\x1b]R" : "\x1b]111\x07";
+    if (backgroundChanged_) text += terminal_ == TerminalKind::LinuxConsole ? "\x1b]R" : std::string(kBackgroundReset);
     return text;
   }
 
@@ -176,6 +244,8 @@ class AnsiScreen final : public Screen {
   bool backgroundChanged_ = false;
   bool regionSet_ = false;
   int rows_ = kGridRows;
+  std::string foreground_;  // the colour and the background sequences last sent
+  std::string background_;
 };
 
 }  // namespace
@@ -196,6 +266,12 @@ std::unique_ptr<Screen> makeAnsiScreen(std::FILE* out, TerminalKind terminal) {
   return std::make_unique<AnsiScreen>(out, terminal);
 }
 
+
+void writeErrorLine(std::string_view utf8Text) {
+  put(stderr, utf8Text);
+  put(stderr, "\n");
+  std::fflush(stderr);
+}
 
 std::unique_ptr<Screen> makeScreen() {
   if (chooseScreenKind(std::getenv("DOS_SCREEN"), ::isatty(STDOUT_FILENO) == 1) == ScreenKind::Ansi)

@@ -2,8 +2,10 @@
 //
 // Terminal ("ansi"): texts in UTF-8, lines ended with CR LF, colour index 9 as bright blue (every
 // VGA index to its ANSI colour), palette entry 0 as the terminal's background colour (OSC 11, or on
-// the Linux console its own palette sequence), given back by restore(). A SIGINT or SIGTERM while
-// the background is changed gives it back too before the program dies.
+// the Linux console its own palette sequence), given back by restore(). After the first change a
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT gives everything back too before the program dies of it, and a
+// stop (SIGTSTP, Ctrl-Z) gives it back before the program stops and sets the scrolling region, the
+// colour and the background up again when it continues.
 //
 // Plain transcript: each printed line in UTF-8 followed by "\n"; nothing at all for the mode, the
 // colour, the cursor or the palette.

@@ -1,13 +1,22 @@
 #include "platform/screen_posix.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
+
+#include "platform/clock.h"
 #include <string>
 
 namespace {
@@ -269,6 +278,156 @@ TEST_F(AnsiScreenTest, AfterRestoreTheSignalsAreAsBefore) {
     EXPECT_NE(during.sa_handler, before.sa_handler);
   }
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A program whose standard input and output are a pseudo-terminal: the screen it makes is the
+// terminal one. By default it sets the mode, a colour and a background, then waits for signals.
+void setUpScreenAndWait() {
+  ::unsetenv("DOS_SCREEN");
+  ::setenv("TERM", "xterm", 1);
+  auto screen = dos::makeScreen();
+  screen->setGraphicsMode();
+  screen->setForeground(9);
+  screen->outPort(0x3C8, 0);
+  for (uint8_t component : {0, 63, 31}) screen->outPort(0x3C9, component);
+  screen->flush();
+  for (;;) ::pause();
+}
+
+class ProgramOnATerminal {
+ public:
+  explicit ProgramOnATerminal(void (*body)() = setUpScreenAndWait) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+    std::string slave = ::ptsname(master_);
+    // Held open here too, so that the terminal stays up after the program's end and no byte it
+    // wrote is lost in the hang-up.
+    slave_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) throw std::runtime_error("no pty");
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      // A process group of its own whose parent stays in the session, so that a stop is not
+      // discarded as it is for an orphaned group.
+      ::setpgid(0, 0);
+      rlimit noCore{0, 0};  // SIGQUIT ends it without a core file
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::dup2(slave_, STDIN_FILENO);
+      ::dup2(slave_, STDOUT_FILENO);
+      body();
+      ::_exit(0);
+    }
+  }
+  ~ProgramOnATerminal() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(slave_);
+    ::close(master_);
+  }
+
+  // The bytes the program wrote since the last call, read until `expected` has come or a few
+  // seconds have passed.
+  std::string readUntil(const std::string& expected) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pending_.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd input{master_, POLLIN, 0};
+      if (::poll(&input, 1, 100) <= 0) continue;
+      char buffer[256];
+      ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      pending_.append(buffer, static_cast<size_t>(got));
+    }
+    std::string text = pending_;
+    size_t at = pending_.find(expected);
+    pending_ = at == std::string::npos ? std::string() : pending_.substr(at + expected.size());
+    return at == std::string::npos ? text : text.substr(0, at + expected.size());
+  }
+
+  int wait(int options) {
+    int status = 0;
+    if (::waitpid(pid_, &status, options) == pid_ && !WIFSTOPPED(status)) ended_ = true;
+    return status;
+  }
+  pid_t pid() const { return pid_; }
+  // The terminal's local modes as they are now.
+  tcflag_t localModes() const {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::string pending_;
+};
+
+const std::string kSetUp = "\x1b[2J\x1b[1;30r\x1b[H\x1b[94m\x1b]11;rgb:00/ff/7d\x07";
+// The region goes (the cursor staying where it is), then the colour and the background.
+const std::string kReset = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b]111\x07";
+// The region, the colour and the background as they were, the cursor staying where it is.
+const std::string kResume = "\x1b" "7\x1b[1;30r\x1b" "8\x1b[94m\x1b]11;rgb:00/ff/7d\x07";
+
+TEST(TerminalSignals, EveryTerminatingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    ProgramOnATerminal program;
+    ASSERT_EQ(program.readUntil(kSetUp), kSetUp);
+    ::kill(program.pid(), signalNumber);
+    EXPECT_EQ(program.readUntil(kReset), kReset);
+    int status = program.wait(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the signal must still end the program";
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+  }
+}
+
+TEST(TerminalSignals, AStopGivesTheTerminalBackAndContinuingSetsTheScreenUpAgain) {
+  ProgramOnATerminal program;
+  ASSERT_EQ(program.readUntil(kSetUp), kSetUp);
+  ::kill(program.pid(), SIGTSTP);
+  EXPECT_EQ(program.readUntil(kReset), kReset);
+  int status = program.wait(WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "Ctrl-Z must still stop the program";
+  ::kill(program.pid(), SIGCONT);
+  EXPECT_EQ(program.readUntil(kResume), kResume);
+  // A second stop works as the first, and the end still gives everything back.
+  ::kill(program.pid(), SIGTSTP);
+  EXPECT_EQ(program.readUntil(kReset), kReset);
+  ASSERT_TRUE(WIFSTOPPED(program.wait(WUNTRACED)));
+  ::kill(program.pid(), SIGCONT);
+  EXPECT_EQ(program.readUntil(kResume), kResume);
+  ::kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.readUntil(kReset), kReset);
+  EXPECT_TRUE(WIFSIGNALED(program.wait(0)));
+}
+
+// The one-second pause reads keys with the terminal in raw mode: a Ctrl-Z waits until the
+// terminal's settings are back, so that the shell never gets a terminal without echo.
+void announceAndPause() {
+  ::unsetenv("DOS_DELAYS");
+  auto clock = dos::makeHostClock();
+  ssize_t written = ::write(STDOUT_FILENO, "P", 1);
+  (void)written;
+  clock->pause(1.0);
+  for (;;) ::pause();
+}
+
+TEST(TerminalSignals, AStopDuringThePauseComesWithTheTerminalsSettingsBack) {
+  ProgramOnATerminal program(announceAndPause);
+  ASSERT_EQ(program.readUntil("P"), "P");
+  for (int tries = 0; tries < 100 && (program.localModes() & ECHO) != 0; ++tries) ::usleep(10000);
+  ASSERT_EQ(program.localModes() & (ICANON | ECHO), 0u) << "the pause reads keys in raw mode";
+  ::kill(program.pid(), SIGTSTP);
+  ASSERT_TRUE(WIFSTOPPED(program.wait(WUNTRACED)));
+  EXPECT_EQ(program.localModes() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  ::kill(program.pid(), SIGCONT);
+  ::kill(program.pid(), SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(program.wait(0)));
 }
 
 }  // namespace

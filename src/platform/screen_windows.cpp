@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/codepage737.h"
+#include "platform/terminal_colours.h"
 #include "platform/windows_host.h"
 
 namespace dos {
@@ -17,17 +18,23 @@ namespace {
 
 void put(std::FILE* out, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); }
 
-// A 6-bit DAC component on the 8-bit scale of the console's colour table, rounded.
-BYTE to8Bits(uint8_t component) { return static_cast<BYTE>((component * 255u + 31u) / 63u); }
-
-// The console's colour table as the program found it, for the Ctrl-C handler, which runs on a thread
-// of its own.
-struct SavedColours {
+// The console's background as the program found it, for the Ctrl-C handler, which runs on a thread
+// of its own: the colour table, and the console's mode when the terminal's own background sequence
+// was sent as well.
+struct SavedBackground {
   HANDLE console = nullptr;
   COLORREF table[16] = {};
+  DWORD mode = 0;
   volatile LONG changed = 0;
+  volatile LONG sequenceSent = 0;
 };
-SavedColours savedColours;
+SavedBackground savedBackground;
+
+void writeConsole(HANDLE console, std::string_view utf8Text) {
+  std::wstring text = wideFromUtf8(utf8Text);
+  DWORD written = 0;
+  ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
 
 // SetConsoleScreenBufferInfoEx takes the window's right and bottom edges as exclusive, though
 // GetConsoleScreenBufferInfoEx gives them inclusive: without this the window shrinks at every call.
@@ -37,18 +44,27 @@ void setBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFOEX info) {
   ::SetConsoleScreenBufferInfoEx(console, &info);
 }
 
-void giveColourTableBack() {
-  if (::InterlockedExchange(&savedColours.changed, 0) == 0) return;
+void giveBackgroundBack() {
+  if (::InterlockedExchange(&savedBackground.changed, 0) == 0) return;
+  if (::InterlockedExchange(&savedBackground.sequenceSent, 0) != 0) {
+    writeConsole(savedBackground.console, kBackgroundReset);
+    ::SetConsoleMode(savedBackground.console, savedBackground.mode);
+  }
   CONSOLE_SCREEN_BUFFER_INFOEX info{};
   info.cbSize = sizeof info;
-  if (!::GetConsoleScreenBufferInfoEx(savedColours.console, &info)) return;
-  for (int i = 0; i < 16; ++i) info.ColorTable[i] = savedColours.table[i];
-  setBufferInfo(savedColours.console, info);
+  if (!::GetConsoleScreenBufferInfoEx(savedBackground.console, &info)) return;
+  for (int i = 0; i < 16; ++i) info.ColorTable[i] = savedBackground.table[i];
+  setBufferInfo(savedBackground.console, info);
 }
 
-BOOL WINAPI giveColoursBackOnBreak(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) giveColourTableBack();
+BOOL WINAPI giveBackgroundBackOnBreak(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) giveBackgroundBack();
   return FALSE;  // the default handler ends the program
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
 }
 
 class ConsoleScreen final : public Screen {
@@ -77,9 +93,7 @@ class ConsoleScreen final : public Screen {
   }
 
   void printLine(std::string_view cp737Text) override {
-    std::wstring text = wideFromUtf8(cp737ToUtf8(cp737Text)) + L"\r\n";
-    DWORD written = 0;
-    ::WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    writeConsole(console_, cp737ToUtf8(cp737Text) + "\r\n");
   }
 
   void locate(int row, int column) override {
@@ -95,10 +109,10 @@ class ConsoleScreen final : public Screen {
   void restore() override {
     if (foregroundChanged_) ::SetConsoleTextAttribute(console_, saved_.wAttributes);
     foregroundChanged_ = false;
-    if (savedColours.console == console_) {
-      giveColourTableBack();
-      ::SetConsoleCtrlHandler(giveColoursBackOnBreak, FALSE);
-      savedColours.console = nullptr;
+    if (savedBackground.console == console_) {
+      giveBackgroundBack();
+      ::SetConsoleCtrlHandler(giveBackgroundBackOnBreak, FALSE);
+      savedBackground.console = nullptr;
     }
   }
 
@@ -110,28 +124,39 @@ class ConsoleScreen final : public Screen {
     CONSOLE_SCREEN_BUFFER_INFOEX info{};
     info.cbSize = sizeof info;
     if (!::GetConsoleScreenBufferInfoEx(console_, &info)) return;
-    if (savedColours.console == nullptr) {
-      savedColours.console = console_;
-      for (int i = 0; i < 16; ++i) savedColours.table[i] = saved_.ColorTable[i];
-      ::SetConsoleCtrlHandler(giveColoursBackOnBreak, TRUE);
+    if (savedBackground.console == nullptr) {
+      savedBackground.console = console_;
+      for (int i = 0; i < 16; ++i) savedBackground.table[i] = saved_.ColorTable[i];
+      ::SetConsoleCtrlHandler(giveBackgroundBackOnBreak, TRUE);
     }
+    // The colour table is what the classic console shows; a terminal that draws the console itself
+    // (Windows Terminal) ignores it and takes the background from the xterm sequence, which a
+    // console in virtual-terminal mode accepts. Both are set, so that either shows the fade.
     int background = (saved_.wAttributes >> 4) & 15;
     info.ColorTable[background] = RGB(to8Bits(colour.red), to8Bits(colour.green), to8Bits(colour.blue));
-    ::InterlockedExchange(&savedColours.changed, 1);
+    ::InterlockedExchange(&savedBackground.changed, 1);
     setBufferInfo(console_, info);
+    if (takesSequences()) writeConsole(console_, backgroundSequence(colour));
   }
 
  private:
+  // Turns the console's virtual-terminal processing on, once until the background is given back,
+  // which sets the console's mode back too; false where the console has none (before Windows 10).
+  bool takesSequences() {
+    if (savedBackground.sequenceSent != 0) return true;
+    DWORD mode = 0;
+    if (!::GetConsoleMode(console_, &mode) || !::SetConsoleMode(console_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+      return false;
+    savedBackground.mode = mode;
+    ::InterlockedExchange(&savedBackground.sequenceSent, 1);
+    return true;
+  }
+
   HANDLE console_;
   CONSOLE_SCREEN_BUFFER_INFOEX saved_{};
   bool haveInfo_ = false;
   bool foregroundChanged_ = false;
 };
-
-bool isConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
-}
 
 }  // namespace
 
@@ -141,6 +166,18 @@ WindowsScreenKind chooseWindowsScreenKind(const char* dosScreenValue, bool outpu
   return WindowsScreenKind::Console;
 }
 
+
+void writeErrorLine(std::string_view utf8Text) {
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::fflush(stderr);
+  if (isConsole(error)) {
+    writeConsole(error, std::string(utf8Text) + "\n");
+    return;
+  }
+  put(stderr, utf8Text);
+  put(stderr, "\n");
+  std::fflush(stderr);
+}
 
 std::unique_ptr<Screen> makeScreen() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);

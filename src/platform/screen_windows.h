@@ -2,8 +2,10 @@
 //
 // Console: texts shown in Unicode (WriteConsoleW), so the Greek messages need no code page; colour
 // index 9 as the console attribute 9 (bright blue: console attributes number colours as the VGA does);
-// palette entry 0 as the entry of the console's colour table that its background uses, given back
-// by restore() and by a console Ctrl-C or Ctrl-Break before the program dies.
+// palette entry 0 as the entry of the console's colour table that its background uses and, where
+// the console takes virtual-terminal sequences (Windows 10 and later, Windows Terminal), also as the
+// xterm background sequence (OSC 11), since Windows Terminal ignores the colour table; both are
+// given back by restore() and by a console Ctrl-C, Ctrl-Break or close before the program dies.
 //
 // Plain transcript: each printed line in UTF-8 followed by "\n" (the stream in binary mode, so no CR
 // is added); nothing at all for the mode, the colour, the cursor or the palette.

@@ -7,19 +7,27 @@ namespace dos {
 
 namespace {
 
+// The characters DOS allows in a short name, all of them ASCII.
 bool isShortNameChar(unsigned char c) {
-  if (c >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Characters of a long name that an alias keeps: blanks and dots are dropped, characters DOS does
-// not allow become "_".
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters of a long name that an alias keeps, one whole UTF-8 character at a time: blanks and
+// dots are dropped, and a character DOS does not allow, any letter beyond ASCII among them, becomes
+// one "_".
 std::string aliasChars(std::string_view part) {
   std::string out;
-  for (char c : part) {
+  for (size_t at = 0; at < part.size();) {
+    char c = part[at];
+    size_t end = at + 1;
+    if (static_cast<unsigned char>(c) >= 0xC0)  // a lead byte takes its continuation bytes with it
+      while (end < part.size() && isContinuationByte(part[end])) ++end;
+    at = end;
     if (c == ' ' || c == '.') continue;
     out += isShortNameChar(static_cast<unsigned char>(c)) ? upper(c) : '_';
   }

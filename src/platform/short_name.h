@@ -2,10 +2,13 @@
 // names, and wildcard matching.
 //
 // A host name that fits 8.3 (one to eight name characters, an optional extension of up to three, only
-// characters DOS allows) is shown in capitals: "x.txt" is "X.TXT". Any other name gets an alias as
-// DOS gives long names: up to six valid characters of the name, "~" and a number, and the first three
-// valid characters of the extension ("Optimization 2026.txt" is "OPTIMI~1.TXT"). Aliases are numbered
-// in the folder's order, never colliding with another name of the folder.
+// characters DOS allows, which are all ASCII) is shown in capitals: "x.txt" is "X.TXT". Any other name
+// gets an alias as DOS gives long names: up to six characters of the name, "~" and a number, and the
+// first three characters of the extension ("Optimization 2026.txt" is "OPTIMI~1.TXT"). An alias counts
+// whole UTF-8 characters, never bytes: blanks and dots are left out, and every other character DOS
+// does not allow, any letter beyond ASCII among them, becomes one "_" ("AΣχέδιο 1.png" is
+// "A_____~1.PNG"). Short names are therefore always ASCII, the same on every host. Aliases are
+// numbered in the folder's order, never colliding with another name of the folder.
 #pragma once
 
 #include <string>

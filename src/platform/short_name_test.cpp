@@ -55,6 +55,8 @@ TEST(ShortName, FitsShortName) {
       {"_dwg", true},        {"OPTIM1234.TXT", false}, {"NOTE.TXTX", false},  {"a b.txt", false},
       {"a.b.c", false},      {".profile", false},     {"abc.", false},        {"", false},
       {"a+b.txt", false},    {"~$x.doc", true},
+      // Letters beyond ASCII never fit, however few bytes they take.
+      {"\xce\xb1.txt", false}, {"a.\xce\xb1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::fitsShortName(c.name), c.fits) << c.name;
 }
@@ -65,6 +67,22 @@ TEST(ShortName, AliasesLongNamesInFolderOrder) {
   };
   std::vector<std::string> expected = {
       "OPTIMI~1.TXT", "NOTE~1.TXT", "OPTIM1.TXT", "OPTIMI~2.TXT", "AB~1.CD", "LONGNA~1.HTM",
+  };
+  EXPECT_EQ(dos::shortNamesFor(names), expected);
+}
+
+// A letter DOS cannot show in a short name is one "_", however many bytes it takes: the alias is
+// cut after whole characters and always valid text.
+TEST(ShortName, AliasesCountWholeCharacters) {
+  std::vector<std::string> names = {
+      "A\xce\xa3\xcf\x87\xce\xad\xce\xb4\xce\xb9\xce\xbf 1.png",  // "AΣχέδιο 1.png"
+      "\xce\xb1.txt",                                                     // "α.txt"
+      "plan.\xcf\x80\xce\xbd\xce\xb3",                                 // "plan.πνγ"
+      "\xe2\x82\xac\xf0\x9f\x98\x80 cost.txt",                          // euro sign, emoji
+      "bad\x80\x80.txt",                                                  // stray continuation bytes
+  };
+  std::vector<std::string> expected = {
+      "A_____~1.PNG", "_~1.TXT", "PLAN~1.___", "__COST~1.TXT", "BAD__~1.TXT",
   };
   EXPECT_EQ(dos::shortNamesFor(names), expected);
 }

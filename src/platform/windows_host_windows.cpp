@@ -21,6 +21,35 @@ std::string utf8FromWide(std::wstring_view text) {
   return narrow;
 }
 
+std::wstring win32Path(std::string_view utf8Path) {
+  std::wstring path = wideFromUtf8(utf8Path);
+  // Folders are created with less room than files (MAX_PATH minus an 8.3 name), so the long form
+  // begins below MAX_PATH itself.
+  constexpr size_t kLongFrom = MAX_PATH - 12;
+  if (path.size() < kLongFrom || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return path;
+  full.resize(size);
+  if (full.size() < kLongFrom) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring win32ProgramPath(std::string_view utf8Path) {
+  std::wstring path = win32Path(utf8Path);
+  if (path.rfind(L"\\\\?\\", 0) != 0) return path;
+  std::wstring shortPath(path.size() + 1, L'\0');
+  DWORD size = ::GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  if (size == 0 || size >= shortPath.size()) return path;
+  shortPath.resize(size);
+  if (shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0) shortPath = L"\\\\" + shortPath.substr(8);
+  else if (shortPath.rfind(L"\\\\?\\", 0) == 0) shortPath = shortPath.substr(4);
+  return shortPath.size() < MAX_PATH ? shortPath : path;
+}
+
 std::string environmentValue(const char* name) {
   const wchar_t* value = ::_wgetenv(wideFromUtf8(name).c_str());
   return value != nullptr ? utf8FromWide(value) : std::string();
@@ -40,6 +69,7 @@ ErrorCode windowsErrorCode(DWORD error, bool folderMissing) {
     case ERROR_WRITE_PROTECT: code = ErrorCode::PermissionDenied; break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_DELETE_PENDING:
     case ERROR_DIRECTORY: code = ErrorCode::PathFileAccessError; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: code = ErrorCode::FileAlreadyExists; break;

@@ -285,6 +285,7 @@ RunResult runBinary(const std::string& program, const std::vector<std::string>& 
   std::wstring folder = workDir.wstring();
   BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                                   block.data(), folder.c_str(), &startup, &process);
+  const DWORD startError = started ? 0 : ::GetLastError();
   ::CloseHandle(outWrite);
   ::CloseHandle(errWrite);
   ::CloseHandle(nul);
@@ -293,7 +294,7 @@ RunResult runBinary(const std::string& program, const std::vector<std::string>& 
     ::CloseHandle(outRead);
     ::CloseHandle(errRead);
     result.exitStatus = 127;
-    result.err = "cannot start " + path;
+    result.err = "cannot start " + path + " (Windows error " + std::to_string(startError) + ")";
     return result;
   }
   ::CloseHandle(process.hThread);
