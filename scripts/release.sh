@@ -8,8 +8,10 @@
 # DIR/sorpa043   the upgrade program, to be put into the working folder (the folder of path.dat) and
 #                started there; it installs the release and then deletes itself
 #
-# The programs come from a Release build in BUILD (default build/, built by scripts/build.sh when no
-# BUILD is given), installed stripped.
+# The programs come from a Release build in BUILD (default build-release/), configured and built by
+# scripts/build.sh with the release's version (SUITE_VERSION), so that `kestul --version` shows what
+# sorpathm.tmp holds; installed stripped. BUILD is a folder for releases only: its cache keeps the last
+# release's version, and a folder configured beforehand keeps its settings (a Windows one its toolchain).
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   echo "usage: scripts/release.sh VERSION DIR [BUILD]" >&2
@@ -18,13 +20,9 @@ fi
 version="$1"
 out="$2"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if [ $# -eq 3 ]; then
-  build="$3"
-else
-  build="$here/build"
-  "$here/scripts/build.sh" "$build" >/dev/null
-fi
+build="${3:-$here/build-release}"
 case "$version" in *'"'*) echo "release.sh: a version cannot hold a double quote" >&2; exit 2 ;; esac
+"$here/scripts/build.sh" "$build" -DSUITE_VERSION="$version" -DSUITE_TESTS=OFF >/dev/null
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT

@@ -15,8 +15,10 @@ TEST(Release, TheUpgradeInstallsTheNewImportProgramExecutableWithItsVersion) {
   TempDir dir;
   fs::path shop = dir.path() / "shop", release = dir.path() / "release";
   ASSERT_EQ(runBinary(CMAKE_COMMAND, {"--install", PROJECT_BINARY_DIR, "--prefix", shop.string()}, dir.path()).exitStatus, 0);
+  // The release's own build, kept beside this one so that later runs build only what changed.
   RunResult made = runBinary("/bin/bash", {std::string(PROJECT_SOURCE_DIR) + "/scripts/release.sh", "4.4-test",
-                                             release.string(), PROJECT_BINARY_DIR}, dir.path());
+                                             release.string(), std::string(PROJECT_BINARY_DIR) + "/release-build"},
+                             dir.path());
   ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
   EXPECT_EQ(readFile(release / "_tmp" / "sorpathm.tmp"), record({"4.4-test"}));
   const std::string newProgram = readFile(release / "_tmp" / "kestul");
@@ -47,6 +49,8 @@ TEST(Release, TheUpgradeInstallsTheNewImportProgramExecutableWithItsVersion) {
   RunResult run = runBinary((shop / "kestul").string(), {}, shop,
                              {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}, {"DOS_DRIVE_A", (dir.path() / "stick").string()}});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  // It is the release's build: it shows the version the upgrade recorded.
+  EXPECT_EQ(runBinary((shop / "kestul").string(), {"--version"}, shop).out, "kestul 4.4-test\n");
 }
 
 }  // namespace
