@@ -38,7 +38,11 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DSUITE_FAULT_INJECTION=ON >/dev/null
 cmake --build "$windows_build"
-ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 600
+# The crash and disk-full runs (FaultRuns.*) take minutes each under Wine, and beside everything else at
+# full parallelism Wine has failed to start a program under the load: the rest first, then those on
+# their own, two at a time.
+ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 600 -E '^FaultRuns\.'
+ctest --test-dir "$windows_build" --output-on-failure -j 2 --timeout 600 -R '^FaultRuns\.'
 
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"
