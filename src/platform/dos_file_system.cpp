@@ -207,11 +207,11 @@ class DosFileSystem final : public FileSystem {
     if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
-  // Where an append starts: the first end-of-file mark among the last 128 bytes, else the end.
+  // Where an append starts: the first end-of-file mark among the last kAppendWindow bytes, else the end.
   static uint64_t appendPosition(HostOutputFile& file, uint64_t size) {
     if (size == 0) return 0;
-    uint64_t tailStart = size > 128 ? size - 128 : 0;
-    char tail[128];
+    uint64_t tailStart = size > kAppendWindow ? size - kAppendWindow : 0;
+    char tail[kAppendWindow];
     size_t got = file.readAt(tailStart, tail, static_cast<size_t>(size - tailStart));
     if (got == 0) return size;
     const void* mark = std::memchr(tail, kEndOfFileMark, got);
