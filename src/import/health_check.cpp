@@ -47,6 +47,17 @@ std::string environmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The variable that maps a drive letter to a host folder, and its value (empty when it is unset).
+struct DriveVariable {
+  std::string name;
+  std::string value;
+};
+DriveVariable driveVariable(char drive) {
+  std::string name = std::string("DOS_DRIVE_") + drive;
+  std::string value = environmentValue(name.c_str());
+  return {std::move(name), std::move(value)};
+}
+
 bool endsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
 
 class Checker {
@@ -100,10 +111,9 @@ class Checker {
   static std::string driveAdvice(const std::string& dosPath) {
     const dos::DosPath parsed = dos::parseDosPath(dosPath);
     if (parsed.drive == 0) return {};
-    const std::string variable = std::string("DOS_DRIVE_") + parsed.drive;
-    const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0') return {};
-    return ", or set " + variable + " to the host folder that drive " + parsed.drive + ": stands for";
+    const DriveVariable variable = driveVariable(parsed.drive);
+    if (!variable.value.empty()) return {};
+    return ", or set " + variable.name + " to the host folder that drive " + parsed.drive + ": stands for";
   }
 
   void checkParameters() {
@@ -181,17 +191,16 @@ class Checker {
     const dos::DosPath parsed = dos::parseDosPath(stickDir_);
     std::string mapping = "a host folder";
     if (parsed.drive != 0) {
-      const std::string variable = std::string("DOS_DRIVE_") + parsed.drive;
-      const char* value = std::getenv(variable.c_str());
+      const DriveVariable variable = driveVariable(parsed.drive);
       const std::string drive = "drive " + std::string(1, parsed.drive) + ":";
-      if (value != nullptr && *value != '\0') {
-        mapping = drive + " through " + variable + "=" + value;
+      if (!variable.value.empty()) {
+        mapping = drive + " through " + variable.name + "=" + variable.value;
       } else {
         try {
           files_.hostPath(stickDir_);
           mapping = "the host's own " + drive;
         } catch (const dos::Error&) {
-          mapping = drive + ", which " + variable + " does not map";
+          mapping = drive + ", which " + variable.name + " does not map";
         }
       }
     }
