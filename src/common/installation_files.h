@@ -18,6 +18,8 @@ inline constexpr std::string_view kArchiveJournal = "alakopa.jnl";     // datDir
 inline constexpr std::string_view kArchiveJournalDraft = "alakopa.jnt";  // datDir: the journal being written
 inline constexpr std::string_view kListing = "lista.dat";              // datDir: the last folder listing
 inline constexpr std::string_view kLock = "kleidoma.lck";             // datDir: locked while a program runs
+inline constexpr std::string_view kImportLog = "kestul.log";           // datDir: the import log
+inline constexpr std::string_view kImportLogOld = "kestul.old";        // datDir: the one older import log kept
 inline constexpr int kHistoryLength = 10;                              // velDir: "01.vel" (oldest) to "10.vel"
 }  // namespace file
 
@@ -34,6 +36,10 @@ inline std::string archiveJournalDraft(const Folders& folders) {
 }
 inline std::string listingFile(const Folders& folders) { return folders.datDir + std::string(file::kListing); }
 inline std::string lockFile(const Folders& folders) { return folders.datDir + std::string(file::kLock); }
+inline std::string importLogFile(const Folders& folders) { return folders.datDir + std::string(file::kImportLog); }
+inline std::string oldImportLogFile(const Folders& folders) {
+  return folders.datDir + std::string(file::kImportLogOld);
+}
 
 // The history file of `number`, 1 to file::kHistoryLength, without a folder: "01.vel" to "10.vel".
 inline std::string historyName(int number) { return (number < 10 ? "0" : "") + std::to_string(number) + ".vel"; }

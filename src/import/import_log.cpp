@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/installation_files.h"
 #include "common/program_arguments.h"
 
 namespace kestul {
@@ -16,7 +17,7 @@ std::string ImportLog::localTimestamp() {
   return text;
 }
 
-std::string ImportLog::path() const { return site_.folders.datDir + std::string(kLogName); }
+std::string ImportLog::path() const { return suite::importLogFile(site_.folders); }
 
 void ImportLog::started(std::string_view user) {
   try {
@@ -29,7 +30,7 @@ void ImportLog::started(std::string_view user) {
       for (size_t got; (got = in->read(buffer, sizeof buffer)) > 0; length += got) last = buffer[got - 1];
     }
     if (length >= kLogBound) {
-      site_.files.replace(path(), site_.folders.datDir + std::string(kOldLogName));
+      site_.files.replace(path(), suite::oldImportLogFile(site_.folders));
     } else {
       startOnNewLine_ = last != '\n';  // a line cut short by a stop
     }

@@ -34,8 +34,6 @@
 namespace kestul {
 
 inline constexpr uint64_t kLogBound = uint64_t{256} << 10;
-inline constexpr std::string_view kLogName = "kestul.log";
-inline constexpr std::string_view kOldLogName = "kestul.old";
 
 struct OptimizationLogEntry {
   std::string stickFile;       // "diefth" + "arxnam"
