@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/copy_contents.h"
 #include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -193,8 +194,7 @@ class DosFileSystem final : public FileSystem {
     std::unique_ptr<HostOutputFile> out = host_->openOutput(beside.host, std::string(to), OpenMode::Output, error);
     if (out == nullptr) fail(error, to, target);
     try {
-      std::vector<char> buffer(1 << 16);
-      while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+      copyContents(*in, *out);
       out->sync();
       out->close();
       if ((error = host_->move(beside.host, target.host, true)) != 0) fail(error, to, target);

@@ -1,7 +1,6 @@
 #include "import/transfer/stick_import.h"
 
 #include <memory>
-#include <vector>
 
 #include "common/command_line.h"
 #include "common/installation_files.h"
@@ -11,6 +10,7 @@
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
 #include "import/transfer/listing.h"
+#include "platform/copy_contents.h"
 #include "platform/error.h"
 
 namespace kestul {
@@ -44,8 +44,7 @@ void copyInAgain(dos::FileSystem& files, const std::string& source, const std::s
   try {
     std::unique_ptr<dos::InputFile> in = files.openInput(source);
     out = files.openOutput(copyIn, dos::OpenMode::Output);
-    std::vector<char> buffer(64 * 1024);
-    while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+    dos::copyContents(*in, *out);
     out->close();
   } catch (const dos::Error& error) {
     if (out) {

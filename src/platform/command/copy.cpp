@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/command/commands.h"
+#include "platform/copy_contents.h"
 #include "platform/dos_path.h"
 #include "platform/short_name.h"
 
@@ -88,8 +89,7 @@ bool copyFile(Services& services, const std::string& from, const std::string& to
     std::unique_ptr<InputFile> in = services.files.openInput(from);
     if (services.files.exists(to)) written = to + std::string(kBesideSuffix);
     out = services.files.openOutput(written, OpenMode::Output);
-    std::vector<char> buffer(64 * 1024);
-    while (size_t got = in->read(buffer.data(), buffer.size())) out->write(std::string_view(buffer.data(), got));
+    copyContents(*in, *out);
     // On the disk itself before the command ends: the callers delete originals once their copies stand
     // (the stick's drawings), and a power cut must not take the copy with it.
     out->sync();
