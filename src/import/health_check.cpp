@@ -1,7 +1,6 @@
 #include "import/health_check.h"
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -42,11 +41,6 @@ bool isFolder(dos::FileSystem& files, const std::string& dosPath) {
   }
 }
 
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // The variable that maps a drive letter to a host folder, and its value (empty when it is unset).
 struct DriveVariable {
   std::string name;
@@ -54,7 +48,7 @@ struct DriveVariable {
 };
 DriveVariable driveVariable(char drive) {
   std::string name = std::string("DOS_DRIVE_") + drive;
-  std::string value = environmentValue(name.c_str());
+  std::string value = dos::environmentValue(name.c_str());
   return {std::move(name), std::move(value)};
 }
 
@@ -291,10 +285,10 @@ class Checker {
     }
     const std::string host = shown(files_, dosPath);
     if (dos::isDosProgramFile(host)) {
-      if (std::optional<std::string> emulator = dos::findEmulator(environmentValue, dos::kThisHost)) {
+      if (std::optional<std::string> emulator = dos::findEmulator(dos::environmentValue, dos::kThisHost)) {
         items_.push_back(ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + *emulator));
       } else {
-        items_.push_back(problem(name + " (" + host + ") cannot be started: " + dos::noEmulatorDetail(environmentValue)));
+        items_.push_back(problem(name + " (" + host + ") cannot be started: " + dos::noEmulatorDetail(dos::environmentValue)));
       }
       return;
     }

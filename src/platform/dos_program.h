@@ -49,6 +49,8 @@ extern const HostConventions kThisHost;
 
 // The value of an environment variable, "" when unset (each host reads it its own way).
 using EnvironmentLookup = std::string (*)(const char* name);
+// This host's: std::getenv on POSIX, the wide environment in UTF-8 on Windows (windows_host.h).
+std::string environmentValue(const char* name);
 
 struct EmulatorCommand {
   std::string program;  // host path of the emulator, or a name to look up in PATH

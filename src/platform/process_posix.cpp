@@ -14,6 +14,11 @@
 
 namespace dos {
 
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 namespace {
 
 std::vector<char*> argumentVector(const std::string& hostProgram, const std::vector<std::string>& arguments) {
@@ -22,11 +27,6 @@ std::vector<char*> argumentVector(const std::string& hostProgram, const std::vec
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
-}
-
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
 }
 
 // A host program, or the emulator command that runs an MS-DOS program; none such without an emulator
