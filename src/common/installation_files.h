@@ -20,6 +20,7 @@ inline constexpr std::string_view kListing = "lista.dat";              // datDir
 inline constexpr std::string_view kLock = "kleidoma.lck";             // datDir: locked while a program runs
 inline constexpr std::string_view kImportLog = "kestul.log";           // datDir: the import log
 inline constexpr std::string_view kImportLogOld = "kestul.old";        // datDir: the one older import log kept
+inline constexpr std::string_view kReleaseVersion = "sorpathm.tmp";   // tmpDir: the version of a release to install
 inline constexpr int kHistoryLength = 10;                              // velDir: "01.vel" (oldest) to "10.vel"
 }  // namespace file
 

@@ -4,6 +4,7 @@
 
 #include "common/command_line.h"
 #include "common/fade.h"
+#include "common/installation_files.h"
 #include "common/message.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -46,7 +47,7 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
 void finishUpgrade(dos::System& system, const suite::Installation& site, dos::InstallationLock& lock) {
   std::string version;
   {
-    suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + "sorpathm.tmp");
+    suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + std::string(suite::file::kReleaseVersion));
     version = versionFile.readField();
   }
   suite::setParam(site, suite::param::kVersion, version);
