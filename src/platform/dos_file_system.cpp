@@ -1,8 +1,8 @@
 // The DOS file services over the host's primitives (host_files.h): the same on every host.
 #include <cstring>
 
-#include "platform/dos_path.h"
 #include "platform/copy_contents.h"
+#include "platform/dos_path.h"
 #include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 #include "platform/files.h"
