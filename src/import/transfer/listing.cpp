@@ -70,7 +70,8 @@ std::string reachableStickFolder(const Context& context) {
   }
   if (!reachable)
     throw dos::Error(dos::ErrorCode::PathNotFound, folder,
-                     "the stick folder \"diefth\" cannot be reached: the stick may not be in");
+                     "the stick folder \"" + std::string(suite::param::kStickFolder) +
+                         "\" cannot be reached: the stick may not be in");
   return folder;
 }
 
