@@ -243,7 +243,7 @@ class Checker {
     size_t fields = 0;
     try {
       std::unique_ptr<dos::InputFile> in = files_.openInput(archive);
-      extent = measureArchive(*in, 0);
+      extent = measureArchive(*in);
       suite::TextReader records = suite::TextReader::open(files_, archive);
       while (!records.atEnd()) {
         records.readField();
