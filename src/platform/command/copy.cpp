@@ -15,6 +15,7 @@
 
 #include "platform/command/commands.h"
 #include "platform/dos_path.h"
+#include "platform/error.h"
 #include "platform/short_name.h"
 
 namespace dos::commands {
@@ -134,7 +135,7 @@ void copy(Services& services, const Words& words) {
     sources = singleSource(services.files, source);
   }
   if (sources.empty()) {
-    services.screen.printLine("File not found - " + source);
+    services.screen.printLine("File not found - " + displayPath(source));
     services.screen.printLine(countLine(0, " file(s) copied"));
     return;
   }
@@ -142,7 +143,7 @@ void copy(Services& services, const Words& words) {
   bool intoFolder = destination.empty() || services.files.isFolder(destination);
   uint64_t copied = 0;
   for (const Source& file : sources) {
-    if (showNames) services.screen.printLine(file.shown);
+    if (showNames) services.screen.printLine(displayPath(file.shown));
     std::string target = intoFolder ? inFolder(destination, file.nameInFolder) : destination;
     if (copyFile(services, file.path, target)) ++copied;
   }

@@ -243,8 +243,10 @@ TEST_F(Interpreter, CopiesAPatternIntoAFolderGivenWithoutItsBackslash) {
   EXPECT_EQ(readFile(dwg / "a.bmp"), "new a");
   EXPECT_EQ(readFile(dwg / "LONGDR~1.BMP"), "long");
   ASSERT_EQ(screen.lines.size(), 4u);
+  // Each copied file is named as its folder was given, in the host's separators.
+  const std::string shown = dos::displayPath(tmpText);
   EXPECT_EQ(std::set<std::string>(screen.lines.begin(), screen.lines.begin() + 3),
-            (std::set<std::string>{tmpText + "A.BMP", tmpText + "B.BMP", tmpText + "LONGDR~1.BMP"}));
+            (std::set<std::string>{shown + "A.BMP", shown + "B.BMP", shown + "LONGDR~1.BMP"}));
   EXPECT_EQ(screen.lines[3], "        3 file(s) copied");
 }
 
