@@ -47,6 +47,7 @@ ArchiveExtent measureArchive(dos::InputFile& archive) {
 uint64_t lengthOf(dos::InputFile& archive) { return archive.skip(kToTheEnd); }
 
 std::optional<uint64_t> checksumBefore(dos::InputFile& archive, uint64_t end) {
+  if (end == 0) return kChecksumOfNothing;
   const uint64_t start = end > kChecksumSpan ? end - kChecksumSpan : 0;
   if (archive.skip(start) != start) return std::nullopt;
   std::vector<char> span(static_cast<size_t>(end - start));
