@@ -1,7 +1,7 @@
 #include "import/archive_extent.h"
 
-#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr uint64_t kAppendWindow = 128;  // where an append looks for a mark to write over (files.h)
+constexpr uint64_t kToTheEnd = std::numeric_limits<uint64_t>::max();
 
 uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
@@ -25,29 +26,38 @@ uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
 
 }  // namespace
 
-ArchiveExtent measureArchive(dos::InputFile& archive, uint64_t checksumLimit) {
+ArchiveExtent measureArchive(dos::InputFile& archive) {
   ArchiveExtent extent;
-  bool markSeen = false;
   std::vector<char> buffer(size_t{1} << 18);
   for (;;) {
     const size_t got = archive.read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    size_t hashed = got;
-    if (!markSeen) {
-      if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, got)) {
-        markSeen = true;
-        hashed = static_cast<size_t>(static_cast<const char*>(mark) - buffer.data());
-        extent.dataEnd = extent.length + hashed;
-      }
-      if (extent.length < checksumLimit) {
-        hashed = static_cast<size_t>(std::min<uint64_t>(hashed, checksumLimit - extent.length));
-        extent.checksum = fnv1a(extent.checksum, buffer.data(), hashed);
-      }
+    if (got == 0) {
+      extent.dataEnd = extent.length;
+      return extent;
+    }
+    if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, got)) {
+      extent.dataEnd = extent.length + static_cast<uint64_t>(static_cast<const char*>(mark) - buffer.data());
+      extent.length += got + archive.skip(kToTheEnd);
+      return extent;
     }
     extent.length += got;
   }
-  if (!markSeen) extent.dataEnd = extent.length;
-  return extent;
+}
+
+uint64_t lengthOf(dos::InputFile& archive) { return archive.skip(kToTheEnd); }
+
+std::optional<uint64_t> checksumBefore(dos::InputFile& archive, uint64_t end) {
+  if (end == 0) return kChecksumOfNothing;
+  const uint64_t start = end > kChecksumSpan ? end - kChecksumSpan : 0;
+  if (archive.skip(start) != start) return std::nullopt;
+  std::vector<char> span(static_cast<size_t>(end - start));
+  for (size_t have = 0; have < span.size();) {
+    const size_t got = archive.read(span.data() + have, span.size() - have);
+    if (got == 0) return std::nullopt;
+    have += got;
+  }
+  if (std::memchr(span.data(), dos::kEndOfFileMark, span.size()) != nullptr) return std::nullopt;
+  return fnv1a(kChecksumOfNothing, span.data(), span.size());
 }
 
 bool endsBeforeAppendPosition(const ArchiveExtent& extent) {
@@ -59,15 +69,19 @@ std::string describeDataEnd(const ArchiveExtent& extent) {
          std::to_string(extent.length) + " ends its data";
 }
 
-ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive, uint64_t checksumLimit) {
-  std::unique_ptr<dos::InputFile> in = files.openInput(archive);
-  ArchiveExtent extent = measureArchive(*in, checksumLimit);
+void refuseStrayEndMark(const ArchiveExtent& extent, std::string_view archive) {
   if (endsBeforeAppendPosition(extent)) {
     throw dos::Error(dos::ErrorCode::InputPastEndOfFile, std::string(archive),
                      describeDataEnd(extent) +
                          "; records appended behind it could never be read, so nothing was appended and the "
                          "stick file stays");
   }
+}
+
+ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive) {
+  std::unique_ptr<dos::InputFile> in = files.openInput(archive);
+  const ArchiveExtent extent = measureArchive(*in);
+  refuseStrayEndMark(extent, archive);
   return extent;
 }
 

@@ -83,11 +83,11 @@ JournalFinding inspectArchiveJournal(const suite::Installation& site) {
     if (note.length == 0) return finding;
     return damaged("the archive it describes is not there");
   }
-  std::unique_ptr<dos::InputFile> in = site.files.openInput(archiveFile(site));
-  const ArchiveExtent extent = measureArchive(*in, note.length);
+  const ArchiveExtent extent = measureArchive(*site.files.openInput(archiveFile(site)));
   if (extent.length < note.length) return damaged("the archive is shorter than where the append began");
   if (extent.length > note.target) return damaged("the archive is longer than the append could have made it");
-  if (extent.dataEnd < note.length || extent.checksum != note.checksum)
+  if (extent.dataEnd < note.length ||
+      checksumBefore(*site.files.openInput(archiveFile(site)), note.length) != note.checksum)
     return damaged("the archive's bytes before the append are not those it describes");
   return finding;
 }

@@ -2,8 +2,8 @@
 // nothing across a power cut, not only across an error.
 //
 // Before the first byte is appended, the journal datDir + "alakopa.jnl" notes the archive's length
-// where the append begins, a checksum of every byte before that point (archive_extent.h) and the
-// length the append is to reach: one record "open","<length>","<checksum>","<target>", written as
+// where the append begins, a checksum of the last up to 64 KiB before that point (archive_extent.h)
+// and the length the append is to reach: one record "open","<length>","<checksum>","<target>", written as
 // "alakopa.jnt", flushed, and moved into place in one step, so the journal is either absent or whole.
 // After the appended records are flushed to disk the journal is marked "done" the same way, and then
 // deleted. A journal that is still open when the program next starts means it stopped inside an
@@ -11,11 +11,14 @@
 // journal deleted. The optimization's file is still on the stick then (it is deleted only after the
 // append), so the run imports it again.
 //
-// The cut is made only when the journal provably describes this archive: the archive is at least as
-// long as the noted length and no longer than the target, its data does not end before the noted
-// length, and the bytes before it have the noted checksum. Any other journal (one of another archive,
-// a hand-made one, one of the older form "open","<length>") is reported as damaged and the archive
-// is left as it is.
+// The cut is made only when the journal describes this archive: the archive is at least as long as
+// the noted length and no longer than the target, its data does not end before the noted length, and
+// the last up to 64 KiB before it have the noted checksum. That tells this archive from another one,
+// from a copy taken before or after another append, and from a hand-made journal; it does not look at
+// the bytes further before the append point, so an archive that differs from the noted one only there
+// (the same last 64 KiB before the same length) is taken for it. Any journal that fails the test (one
+// of another archive, a hand-made one, one of the older form "open","<length>") is reported as damaged
+// and the archive is left as it is.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,7 @@ namespace kestul {
 
 struct AppendNote {
   uint64_t length = 0;    // the archive's length where the append begins
-  uint64_t checksum = 0;  // ArchiveExtent::checksum of the bytes before `length` (archive_extent.h)
+  uint64_t checksum = 0;  // checksumBefore(archive, length) (archive_extent.h)
   uint64_t target = 0;    // the length the archive has once the append is whole
 };
 

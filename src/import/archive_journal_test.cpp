@@ -29,7 +29,7 @@ class ArchiveJournal : public ::testing::Test {
   AppendNote noteAfter(const std::string& before, uint64_t appended) {
     writeFile(inst.tmp() / "before", before);
     std::unique_ptr<dos::InputFile> in = files->openInput((inst.tmp() / "before").string());
-    return {before.size(), measureArchive(*in).checksum, before.size() + appended};
+    return {before.size(), checksumBefore(*in, before.size()).value(), before.size() + appended};
   }
   std::string journalOf(std::string_view state, const AppendNote& note) {
     char checksum[17];
@@ -118,6 +118,36 @@ TEST_F(ArchiveJournal, AJournalThatDoesNotDescribeTheArchiveStopsTheStartAndCuts
     }
     EXPECT_EQ(readFile(journal()), c.journal);
   }
+}
+
+// The checksum covers the last 64 KiB before the append's start: a change there is another archive,
+// a change further before it is not seen.
+TEST_F(ArchiveJournal, TheChecksumProvesTheLast64KiBBeforeTheAppend) {
+  const std::string before = std::string(1000, 'a') + std::string(kChecksumSpan, 'b');
+  const std::string appended = "NEW";
+  struct Case {
+    const char* name;
+    size_t changedAt;  // the byte of `before` changed in the archive
+    JournalState state;
+  } cases[] = {
+      {"a change far before the span", 0, JournalState::Open},
+      {"a change just before the span", 999, JournalState::Open},
+      {"a change at the span's first byte", 1000, JournalState::Damaged},
+      {"a change at the last byte before the append", before.size() - 1, JournalState::Damaged},
+  };
+  const AppendNote note = noteAfter(before, appended.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = before;
+    changed[c.changedAt] = 'z';
+    writeFile(archive(), changed + appended);
+    writeFile(journal(), journalOf("open", note));
+    EXPECT_EQ(inspectArchiveJournal(site()).state, c.state);
+  }
+  writeFile(archive(), std::string(1, 'z') + before.substr(1) + appended);
+  writeFile(journal(), journalOf("open", note));
+  EXPECT_EQ(recoverArchive(site()), Recovery::ArchiveCutBack);
+  EXPECT_EQ(readFile(archive()), std::string(1, 'z') + before.substr(1));
 }
 
 TEST_F(ArchiveJournal, OpenedThenClosedLeavesNoJournal) {

@@ -228,32 +228,39 @@ class Scanner {
     }
   }
 
-  ArchiveMatch run() {
+  ArchiveScan run() {
+    ArchiveScan scan;
     for (;;) {
       if (!keys_.unmetLeft()) {
         keys_.confirm();
         if (!keys_.unmetLeft()) break;
       }
       markScan();
-      if (peek() < 0) break;  // the end of the data between two records
+      if (peek() < 0) {  // the end of the data between two records
+        // Everything read is mark-scanned now: end_ stands at the first 1Ah or at the file's end.
+        scan.extent = ArchiveExtent{read_ + lengthOf(file_), offset_ + end_};
+        break;
+      }
       if (plainRecords()) continue;
       markScan();  // the fast reading may have read on without looking for the end mark
       fieldRecord();
     }
     keys_.confirm();
-    return keys_.met() ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound;
+    scan.match = keys_.met() ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound;
+    return scan;
   }
 
  private:
   // --- The buffer ---------------------------------------------------------------------------------
-  // buffer_[0, end_) holds the bytes read; [0, scanned_) is known to hold no end mark. Once the mark
-  // is found, end_ stops at it and nothing more is read.
+  // buffer_[0, end_) holds the bytes read, from the file's offset offset_ on; [0, scanned_) is known
+  // to hold no end mark. Once the mark is found, end_ stops at it and nothing more is read.
 
   // Moves [keep, end_) to the front and reads behind it; returns how far the contents moved.
   size_t readMore(size_t keep) {
     if (keep > 0) {
       std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
       end_ -= keep;
+      offset_ += keep;
       scanned_ = scanned_ > keep ? scanned_ - keep : 0;
       pos_ = pos_ > keep ? pos_ - keep : 0;
     }
@@ -261,6 +268,7 @@ class Scanner {
       const size_t got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
       if (got == 0) dataEnded_ = true;
       end_ += got;
+      read_ += got;
     }
     return keep;
   }
@@ -386,6 +394,8 @@ class Scanner {
   size_t pos_ = 0;
   size_t end_ = 0;
   size_t scanned_ = 0;
+  uint64_t offset_ = 0;  // of buffer_[0] in the file
+  uint64_t read_ = 0;    // bytes read from the file
   bool dataEnded_ = false;
   Walk walk_;
 
@@ -415,11 +425,11 @@ class KeysInMemory final : public KeyList {
 
 }  // namespace
 
-ArchiveMatch scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits) {
+ArchiveScan scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits) {
   return Scanner(archive, keys, limits).run();
 }
 
-ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, const ScanLimits& limits) {
+ArchiveScan scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, const ScanLimits& limits) {
   KeysInMemory list(keys);
   return scanArchive(archive, list, limits);
 }

@@ -11,10 +11,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "common/cut_record.h"
+#include "import/archive_extent.h"
 #include "platform/files.h"
 
 namespace kestul {
@@ -23,6 +25,14 @@ namespace kestul {
 using RegistrationKey = suite::RegistrationKey;
 
 enum class ArchiveMatch { NoKeyFound, SomeKeyFound };
+
+struct ArchiveScan {
+  ArchiveMatch match = ArchiveMatch::NoKeyFound;
+  // Where the archive's data ends and its length, when the reading went on to the end of the data
+  // (always when no key was found): the offset of the first 1Ah, or the file's end. The bytes after a
+  // 1Ah are skipped, not read.
+  std::optional<ArchiveExtent> extent;
+};
 
 // The keys looked for, read in order from the first: once to learn them, and again whenever keys that
 // some record seems to hold are confirmed. Only a hash of each key is kept in memory in between.
@@ -53,8 +63,8 @@ struct ScanLimits {
 //
 // Memory: the read buffer, 16 bytes and a hash of fields 1 to 3 for each key, and the held key texts,
 // whatever the size of the archive. Nothing is kept of fields outside the key.
-ArchiveMatch scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits = {});
-ArchiveMatch scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys,
-                         const ScanLimits& limits = {});
+ArchiveScan scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits = {});
+ArchiveScan scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys,
+                        const ScanLimits& limits = {});
 
 }  // namespace kestul

@@ -85,7 +85,16 @@ Outcome reference(const std::string& bytes, const std::vector<RegistrationKey>& 
 
 Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, const ScanLimits& limits) {
   MemoryFile file(bytes, seed);
-  return outcomeOf([&] { return scanArchive(file, keys, limits); });
+  return outcomeOf([&] {
+    const ArchiveScan scan = scanArchive(file, keys, limits);
+    // Where the data ends, whenever the reading went that far: always when no key was found.
+    EXPECT_TRUE(scan.extent || scan.match == ArchiveMatch::SomeKeyFound);
+    if (scan.extent) {
+      EXPECT_EQ(scan.extent->length, bytes.size());
+      EXPECT_EQ(scan.extent->dataEnd, std::min(bytes.find('\x1A'), bytes.size()));
+    }
+    return scan.match;
+  });
 }
 
 Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, size_t buffer) {

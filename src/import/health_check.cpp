@@ -10,6 +10,7 @@
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
 #include "import/archive_extent.h"
+#include "import/archive_journal.h"
 #include "platform/dos_path.h"
 #include "platform/dos_program.h"
 #include "platform/error.h"
@@ -229,15 +230,40 @@ class Checker {
                         std::to_string(drawings) + " drawing(s)"));
   }
 
+  // What the next start would do with a journal left beside the archive (read only).
+  void checkJournal() {
+    const std::string journal = "archive: the journal _dat\\" + std::string(suite::file::kArchiveJournal);
+    JournalFinding finding;
+    try {
+      finding = inspectArchiveJournal(suite::Installation{files_, folders_});
+    } catch (const dos::Error& error) {
+      finding = {JournalState::Damaged, {}, std::string(dos::errorName(error.code())) + " while reading it"};
+    }
+    switch (finding.state) {
+      case JournalState::None: break;
+      case JournalState::Done:
+        items_.push_back(problem(journal + " is left from an append that ended whole: the next run deletes it"));
+        break;
+      case JournalState::Open:
+        items_.push_back(problem(journal +
+                                 " is left from an import that stopped inside an append: run kestul once, which cuts "
+                                 "the archive back to its length before that append and imports the optimization again"));
+        break;
+      case JournalState::Damaged:
+        items_.push_back(problem(journal + " is damaged (" + finding.reason +
+                                 "): kestul will not start while it is there; check the archive with archive_csv, "
+                                 "then delete the journal"));
+        break;
+    }
+    if (files_.exists(folders_.datDir + std::string(suite::file::kArchiveJournalDraft)))
+      items_.push_back(problem("archive: the journal draft _dat\\" + std::string(suite::file::kArchiveJournalDraft) +
+                               " is left from a stop before an append began: the next run deletes it"));
+  }
+
   void checkArchive() {
     const std::string archive = suite::archiveFile(folders_);
     const std::string host = shown(files_, archive);
-    for (std::string_view journal : {suite::file::kArchiveJournal, suite::file::kArchiveJournalDraft}) {
-      if (files_.exists(folders_.datDir + std::string(journal)))
-        items_.push_back(problem("archive: the journal _dat\\" + std::string(journal) +
-                                 " is left from an import that stopped inside an append: run kestul once, which cuts "
-                                 "the archive back to its length before that append and imports the optimization again"));
-    }
+    checkJournal();
     if (!files_.exists(archive)) {
       items_.push_back(ok("archive " + host + " is not there yet (the first import creates it)"));
       return;
@@ -246,7 +272,7 @@ class Checker {
     size_t fields = 0;
     try {
       std::unique_ptr<dos::InputFile> in = files_.openInput(archive);
-      extent = measureArchive(*in, 0);
+      extent = measureArchive(*in);
       suite::TextReader records = suite::TextReader::open(files_, archive);
       while (!records.atEnd()) {
         records.readField();

@@ -69,29 +69,44 @@ class KeyListFile final : public KeyList {
 
 }  // namespace
 
-bool checkAlreadyRegistered(const Context& context) {
+RegistrationCheck checkRegistration(const Context& context) {
   const std::string archive = suite::archiveFile(context.folders());
-  if (!context.files().exists(archive)) return false;
+  if (!context.files().exists(archive)) return {};
   writeKeyList(context);
   // The key list is read back as it stands, and one pass over the archive looks for all its keys:
   // the answer of one pass per key.
   KeyListFile list(context.files(), stageFile(context.site, kKeyList));
   std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-  return scanArchive(*in, list) == ArchiveMatch::SomeKeyFound;
+  const ArchiveScan scan = scanArchive(*in, list);
+  return {scan.match == ArchiveMatch::SomeKeyFound, scan.extent};
 }
+
+bool checkAlreadyRegistered(const Context& context) { return checkRegistration(context).registered; }
 
 namespace {
 
 // Where the append begins and what it is to reach, before a byte of it is written. An archive whose
-// data ends before its last 128 bytes is refused (archive_extent.h).
-AppendNote noteAppend(const Context& context, const std::string& archive, const std::string& records) {
+// data ends before its last 128 bytes is refused (archive_extent.h). Where the data ends is the
+// duplicate check's figure (`scanned`) while the archive has the length the check saw; an archive
+// that the check did not read, or that has changed since, is measured again.
+AppendNote noteAppend(const Context& context, const std::string& archive, const std::string& records,
+                      const std::optional<ArchiveExtent>& scanned) {
   AppendNote note;
+  note.checksum = kChecksumOfNothing;
   if (context.files().exists(archive)) {
-    const ArchiveExtent extent = requireAppendableArchive(context.files(), archive);
-    note.length = extent.dataEnd;
-    note.checksum = extent.checksum;
-  } else {
-    note.checksum = kChecksumOfNothing;
+    std::optional<uint64_t> checksum;
+    if (scanned && lengthOf(*context.files().openInput(archive)) == scanned->length) {
+      refuseStrayEndMark(*scanned, archive);
+      note.length = scanned->dataEnd;
+      checksum = checksumBefore(*context.files().openInput(archive), note.length);
+    }
+    if (!checksum) {
+      note.length = requireAppendableArchive(context.files(), archive).dataEnd;
+      checksum = checksumBefore(*context.files().openInput(archive), note.length);
+      if (!checksum)
+        throw dos::Error(dos::ErrorCode::DeviceIoError, archive, "the archive changed while it was being read");
+    }
+    note.checksum = *checksum;
   }
   // Each field becomes a line of its own: the field in double quotes, then CR LF.
   note.target = note.length;
@@ -100,10 +115,10 @@ AppendNote noteAppend(const Context& context, const std::string& archive, const 
   return note;
 }
 
-void appendToArchive(const Context& context) {
+void appendToArchive(const Context& context, const std::optional<ArchiveExtent>& scanned) {
   const std::string records = stageFile(context.site, kArchiveRecords);
   const std::string archivePath = suite::archiveFile(context.folders());
-  const AppendNote note = noteAppend(context, archivePath, records);
+  const AppendNote note = noteAppend(context, archivePath, records, scanned);
   suite::TextReader in = suite::TextReader::open(context.files(), records);
   suite::TextWriter archive = suite::TextWriter::open(context.files(), archivePath, dos::OpenMode::Append);
   const uint64_t before = archive.length();
@@ -133,13 +148,14 @@ void appendToArchive(const Context& context) {
 
 void requireAppendableArchive(const Context& context) {
   const std::string archive = suite::archiveFile(context.folders());
-  if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive, 0);
+  if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive);
 }
 
 Registration registerOptimization(const Context& context) {
   dos::Screen& screen = context.system.screen;
   suite::showMessageThenBlank(screen, message::kCheckingRegistered);
-  if (checkAlreadyRegistered(context)) {
+  const RegistrationCheck check = checkRegistration(context);
+  if (check.registered) {
     suite::showMessageThenBlank(screen, message::kPartRegistered);
     suite::showMessageThenBlank(screen, message::kRegistrationStops);
     return Registration::RegisteredBefore;
@@ -149,7 +165,7 @@ Registration registerOptimization(const Context& context) {
   fadeIn(context.system);
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
-  appendToArchive(context);
+  appendToArchive(context, check.archive);
   return Registration::Appended;
 }
 

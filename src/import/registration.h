@@ -1,6 +1,9 @@
 // Registering a processed optimization into the cut archive datDir + "alakopa.dat".
 #pragma once
 
+#include <optional>
+
+#include "import/archive_extent.h"
 #include "import/context.h"
 
 namespace kestul {
@@ -14,6 +17,13 @@ namespace kestul {
 // (archive_scan.h) that ends as soon as every key of the batch has been found. Reaching the end of the
 // data inside a record while some key is still unfound is "Input past end of file", as reading the
 // archive once per key would meet it.
+struct RegistrationCheck {
+  bool registered = false;
+  // Where the archive's data ends and its length, when the pass read it to the end of its data
+  // (always when nothing is registered yet and the archive exists): the append takes it from here.
+  std::optional<ArchiveExtent> archive;
+};
+RegistrationCheck checkRegistration(const Context& context);
 bool checkAlreadyRegistered(const Context& context);
 
 // Refuses, at the start of a run, an archive that no append could be read back from (a stray end-of-file

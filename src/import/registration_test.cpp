@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/cut_record.h"
 #include "platform/error.h"
 #include "support/fakes.h"
@@ -170,6 +172,55 @@ TEST_F(RegistrationTest, FullDiskDuringTheAppendLeavesTheArchiveAsItWas) {
   }
   // Cut back to the length before the append (the end mark, which nothing reads, was overwritten).
   EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), before);
+}
+
+// The append begins where the duplicate check's pass saw the data end, unless the archive has changed
+// since (plimso.exe runs in between): then it is measured again, and a stray end mark is refused
+// either way.
+TEST_F(RegistrationTest, TheAppendMeasuresAnArchiveThatChangedAfterTheCheck) {
+  const std::string old = cutRecords({K2}, true);
+  const std::string added = record({"by plimso"});
+  const std::string stray = "\x1A" + std::string(200, ' ');
+  const std::string records = record({"1", "2"});
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the archive at the check; none for no archive
+    std::string byMatching;             // what plimso.exe leaves: the whole archive
+    std::optional<std::string> after;   // the archive after the append; none when refused
+  } cases[] = {
+      {"unchanged", old, old, old + record({"1"}) + record({"2"})},
+      {"made by the matching program", std::nullopt, added, added + record({"1"}) + record({"2"})},
+      {"grown by the matching program", old, old + added, old + added + record({"1"}) + record({"2"})},
+      {"a stray mark at the check", old + stray, old + stray, std::nullopt},
+      {"a stray mark made by the matching program", std::nullopt, added + stray, std::nullopt},
+      {"a stray mark added by the matching program", old, old + stray, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(inst.dat() / "alakopa.dat");
+    if (c.before) archive(*c.before);
+    cuts({K1});
+    writeFile(inst.tmp() / "simia07.tmp", records);
+    shell.onRun = [&] { archive(c.byMatching); };
+    std::optional<dos::ErrorCode> refused;
+    std::string message;
+    try {
+      registerOptimization(context);
+    } catch (const dos::Error& e) {
+      refused = e.code();
+      message = e.what();
+    }
+    if (c.after) {
+      EXPECT_EQ(refused, std::nullopt) << message;
+      EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), *c.after);
+    } else {
+      EXPECT_EQ(refused, dos::ErrorCode::InputPastEndOfFile);
+      EXPECT_NE(message.find("an end-of-file mark (1Ah) at byte offset " + std::to_string(c.byMatching.size() - 201)),
+                std::string::npos) << message;
+      EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), c.byMatching);
+    }
+    EXPECT_FALSE(fs::exists(inst.dat() / "alakopa.jnl"));
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 // "Permission denied". Nothing is retried or cleaned up.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -35,6 +36,19 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to `size` bytes; returns 0 only at the physical end of the file.
   virtual size_t read(char* buffer, size_t size) = 0;
+  // Moves on by up to `count` bytes without handing them out; returns how many, fewer only at the
+  // physical end of the file (so skip(UINT64_MAX) from the start is the file's length). Host files
+  // seek; this default reads and discards.
+  virtual uint64_t skip(uint64_t count) {
+    char scrap[1 << 16];
+    uint64_t skipped = 0;
+    while (skipped < count) {
+      const size_t got = read(scrap, static_cast<size_t>(std::min<uint64_t>(count - skipped, sizeof scrap)));
+      if (got == 0) break;
+      skipped += got;
+    }
+    return skipped;
+  }
   virtual const std::string& path() const = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -38,6 +39,17 @@ class PosixInputFile final : public InputFile {
       if (got >= 0) return static_cast<size_t>(got);
       if (errno != EINTR) throwHostError(errno, path_);
     }
+  }
+  uint64_t skip(uint64_t count) override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) throwHostError(errno, path_);
+    if (!S_ISREG(info.st_mode)) return InputFile::skip(count);  // a pipe or a device: no seeking
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) throwHostError(errno, path_);
+    const uint64_t left = info.st_size > at ? static_cast<uint64_t>(info.st_size - at) : 0;
+    const uint64_t by = std::min(count, left);
+    if (::lseek(fd_, static_cast<off_t>(static_cast<uint64_t>(at) + by), SEEK_SET) < 0) throwHostError(errno, path_);
+    return by;
   }
   const std::string& path() const override { return path_; }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -86,6 +89,27 @@ TEST_F(HostFiles, NewFileKeepsItsNameAsWritten) {
   out->close();
   EXPECT_EQ(readFile(dir.path() / "Stick" / "NewFile.Txt"), "new");
   EXPECT_FALSE(fs::exists(dir.path() / "STICK"));
+}
+
+// Skipping seeks in a file and reads past the bytes of a pipe; either way it stops at the end.
+TEST_F(HostFiles, SkipMovesOnToTheEndAndNoFurther) {
+  const fs::path file = dir.path() / "skip.dat";
+  const fs::path fifo = dir.path() / "skip.fifo";
+  writeFile(file, "0123456789");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { writeFile(fifo, "0123456789"); });
+  for (const fs::path& path : {file, fifo}) {
+    SCOPED_TRACE(path.string());
+    std::unique_ptr<dos::InputFile> in = files->openInput(path.string());
+    char bytes[4] = {};
+    EXPECT_EQ(in->skip(3), 3u);
+    ASSERT_EQ(in->read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "34");
+    EXPECT_EQ(in->skip(UINT64_MAX), 5u);
+    EXPECT_EQ(in->skip(1), 0u);
+    EXPECT_EQ(in->read(bytes, sizeof bytes), 0u);
+  }
+  writer.join();
 }
 
 TEST_F(HostFiles, OutputEmptiesAnExistingFile) {

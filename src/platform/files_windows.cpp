@@ -102,6 +102,17 @@ class WindowsInputFile final : public InputFile {
     if (!::ReadFile(handle_, buffer, wanted, &got, nullptr)) throwWindowsError(::GetLastError(), path_);
     return got;
   }
+  uint64_t skip(uint64_t count) override {
+    LARGE_INTEGER none{}, at{}, size{};
+    if (!::SetFilePointerEx(handle_, none, &at, FILE_CURRENT) || !::GetFileSizeEx(handle_, &size))
+      throwWindowsError(::GetLastError(), path_);
+    const uint64_t left = size.QuadPart > at.QuadPart ? static_cast<uint64_t>(size.QuadPart - at.QuadPart) : 0;
+    const uint64_t by = count < left ? count : left;
+    LARGE_INTEGER to;
+    to.QuadPart = at.QuadPart + static_cast<LONGLONG>(by);
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) throwWindowsError(::GetLastError(), path_);
+    return by;
+  }
   const std::string& path() const override { return path_; }
 
  private:

@@ -2,6 +2,7 @@
 // in-process: they record what the code asked for and never wait.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,12 @@ class RecordingProcesses final : public dos::Processes {
 // Records the command lines it was given, as DOS would show them; carries out none.
 class RecordingShell final : public dos::CommandInterpreter {
  public:
-  void run(const dos::Command& command) override { lines.push_back(command.text()); }
+  void run(const dos::Command& command) override {
+    lines.push_back(command.text());
+    if (onRun) onRun();
+  }
   std::vector<std::string> lines;
+  std::function<void()> onRun;  // what the program run does, if anything
 };
 
 using dos::ForwardingFileSystem;

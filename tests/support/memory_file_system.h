@@ -108,6 +108,11 @@ class MemoryFileSystem final : public dos::FileSystem {
       at_ += take;
       return take;
     }
+    uint64_t skip(uint64_t count) override {
+      const size_t by = static_cast<size_t>(std::min<uint64_t>(count, bytes_->size() - at_));
+      at_ += by;
+      return by;
+    }
     const std::string& path() const override { return path_; }
 
    private:

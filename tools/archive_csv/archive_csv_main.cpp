@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                 << "\n";
       return 1;
     }
-    const kestul::ArchiveExtent extent = kestul::measureArchive(*files->openInput(archivePath), 0);
+    const kestul::ArchiveExtent extent = kestul::measureArchive(*files->openInput(archivePath));
     if (kestul::endsBeforeAppendPosition(extent)) {
       std::cerr << dos::displayPath(archivePath) << ": " << kestul::describeDataEnd(extent)
                 << "; the bytes behind it are not read, and the import appends nothing to it\n";
