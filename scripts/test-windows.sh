@@ -40,8 +40,10 @@ cmake -S "$here" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build "$windows_build"
 # The crash and disk-full runs (FaultRuns.*) take minutes each under Wine, and beside everything else at
 # full parallelism Wine has failed to start a program under the load: the rest first, then those on
-# their own, two at a time.
-ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" --timeout 600 -E '^FaultRuns\.'
+# their own, two at a time. The rest runs at most eight at a time for the same reason.
+jobs="$(nproc)"
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" --timeout 600 -E '^FaultRuns\.'
 ctest --test-dir "$windows_build" --output-on-failure -j 2 --timeout 600 -R '^FaultRuns\.'
 
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
