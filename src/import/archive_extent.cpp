@@ -13,7 +13,6 @@ namespace kestul {
 namespace {
 
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-constexpr uint64_t kAppendWindow = 128;  // where an append looks for a mark to write over (files.h)
 constexpr uint64_t kToTheEnd = std::numeric_limits<uint64_t>::max();
 
 uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
@@ -61,7 +60,7 @@ std::optional<uint64_t> checksumBefore(dos::InputFile& archive, uint64_t end) {
 }
 
 bool endsBeforeAppendPosition(const ArchiveExtent& extent) {
-  return extent.length > kAppendWindow && extent.dataEnd < extent.length - kAppendWindow;
+  return extent.length > dos::kAppendWindow && extent.dataEnd < extent.length - dos::kAppendWindow;
 }
 
 std::string describeDataEnd(const ArchiveExtent& extent) {
