@@ -21,6 +21,10 @@ inline constexpr std::string_view kLock = "kleidoma.lck";             // datDir:
 inline constexpr std::string_view kImportLog = "kestul.log";           // datDir: the import log
 inline constexpr std::string_view kImportLogOld = "kestul.old";        // datDir: the one older import log kept
 inline constexpr std::string_view kReleaseVersion = "sorpathm.tmp";   // tmpDir: the version of a release to install
+inline constexpr std::string_view kApplication = "vardo.exe";       // installDir: started in the import's place
+inline constexpr std::string_view kMatcher = "plimso.exe";          // installDir: run before each append
+inline constexpr std::string_view kConverter = "pictview.exe";      // installDir: converts the drawings
+inline constexpr std::string_view kUpgradeFollowUp = "galdrimo.exe";  // installDir: started in the upgrade's place
 inline constexpr int kHistoryLength = 10;                              // velDir: "01.vel" (oldest) to "10.vel"
 }  // namespace file
 

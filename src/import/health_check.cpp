@@ -65,7 +65,8 @@ class Checker {
     checkFolders();
     checkStick();
     checkArchive();
-    for (const char* program : {"plimso.exe", "vardo.exe", "pictview.exe"}) checkProgram(program);
+    for (std::string_view program : {suite::file::kMatcher, suite::file::kApplication, suite::file::kConverter})
+      checkProgram(std::string(program));
     items_.push_back(ok("screen: " + dos::screenChoice()));
     return items_;
   }

@@ -1,6 +1,7 @@
 #include "import/import_cycle.h"
 
 #include "common/command_line.h"
+#include "common/installation_files.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -92,7 +93,7 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   log.drawings(transferDrawings(context));
   suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
-  const std::string application = context.folders().installDir + "vardo.exe";
+  const std::string application = context.folders().installDir + std::string(suite::file::kApplication);
   system.screen.restore();
   log.handedOver(application);
   log.reportFailure(stderr);

@@ -161,7 +161,7 @@ Registration registerOptimization(const Context& context) {
     return Registration::RegisteredBefore;
   }
   suite::showMessageThenBlank(screen, message::kMatching);
-  suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + "plimso.exe"));
+  suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + std::string(suite::file::kMatcher)));
   fadeIn(context.system);
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);

@@ -56,7 +56,7 @@ void finishUpgrade(dos::System& system, const suite::Installation& site, dos::In
   suite::showBlankThenMessage(system.screen, kEnd);
   suite::fade(system.screen, system.clock, suite::FadeDirection::Out, upgradeColour);
   suite::runCommand(system.shell, suite::deleteCommand("sorpa*.*"));
-  const std::string next = site.folders.installDir + "galdrimo.exe";
+  const std::string next = site.folders.installDir + std::string(suite::file::kUpgradeFollowUp);
   system.screen.restore();
   lock.release();
   system.processes.replaceWith(system.files.hostPath(next), next);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/command_line.h"
+#include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/messages.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The pictview.exe command for a kind of drawing: <stick>*.bmp -w --o <tmpDir>
 dos::Command conversionCommand(const Context& context, const std::string& stickDir, const std::string& pattern) {
-  return suite::programCommand(context.folders().installDir + "pictview.exe",
+  return suite::programCommand(context.folders().installDir + std::string(suite::file::kConverter),
                                {stickDir + pattern, "-w", "--o", context.folders().tmpDir});
 }
 
