@@ -109,7 +109,7 @@ class Bench:
         cmd.append(command)
         subprocess.run(cmd, check=True, env=ENV, cwd=cwd, stdout=subprocess.DEVNULL)
         result = json.loads(out.read_text())["results"][0]
-        return result["mean"], result.get("stddev") or 0.0
+        return result["mean"], result.get("stddev") or 0.0, result["user"] + result["system"]
 
     def peak(self, command: str, cwd: Path, prepare: Path | None = None):
         run([str(prepare)] if prepare is not None else ["sync"])
@@ -120,18 +120,18 @@ class Bench:
     def once(self, command: str, cwd: Path, prepare: Path | None = None):
         """Time and peak memory of a single run (for the case that takes minutes)."""
         run([str(prepare)] if prepare is not None else ["sync"])
-        r = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command.split(), env=ENV, cwd=cwd,
+        r = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M"] + command.split(), env=ENV, cwd=cwd,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        seconds, kib = r.stderr.strip().splitlines()[-1].split()
-        return float(seconds), 0.0, int(kib) / 1024.0
+        seconds, user, system, kib = r.stderr.strip().splitlines()[-1].split()
+        return float(seconds), 0.0, float(user) + float(system), int(kib) / 1024.0
 
     def case(self, name, command, cwd, prepare=None, runs=None):
         if runs == 1:
-            mean, sd, mib = self.once(command, cwd, prepare)
+            mean, sd, cpu, mib = self.once(command, cwd, prepare)
         else:
-            mean, sd = self.time(command, cwd, prepare, runs)
+            mean, sd, cpu = self.time(command, cwd, prepare, runs)
             mib = self.peak(command, cwd, prepare)
-        row = {"name": name, "mean": mean, "sd": sd, "mib": mib, "ratio": "", "target": ""}
+        row = {"name": name, "mean": mean, "sd": sd, "cpu": cpu, "mib": mib, "ratio": "", "target": ""}
         self.rows.append(row)
         return row
 
@@ -178,8 +178,8 @@ class Bench:
             self.imports[size] = whole["mib"]
             if size == SIZES[-1]:
                 self.target("whole import, 2,000 cuts against %s records: <= 2 x dd" % f"{size:,}",
-                            whole["mean"] <= 2 * dd["mean"], "%.2f x dd: %.1f ms against %.1f ms"
-                            % (whole["mean"] / dd["mean"], whole["mean"] * 1e3, dd["mean"] * 1e3))
+                            whole["mean"] <= 2 * dd["mean"], "%.2f x dd: %.1f ms against %.1f ms; CPU %.1f ms"
+                            % (whole["mean"] / dd["mean"], whole["mean"] * 1e3, dd["mean"] * 1e3, whole["cpu"] * 1e3))
             results[size] = (root, alone)
         return results
 
@@ -203,7 +203,8 @@ class Bench:
         whole["ratio"] = "+%.2f x dd on the empty case" % (added / dd["mean"])
         self.largest_import = whole["mib"]
         self.target("100,000 cuts against %s records: added <= 2 x dd" % f"{LARGEST:,}", added <= 2 * dd["mean"],
-                    "%.2f x dd: %.2f s added to %.2f s, dd %.2f s" % (added / dd["mean"], added, base["mean"], dd["mean"]))
+                    "%.2f x dd: %.2f s added to %.2f s, dd %.2f s; CPU added %.2f s"
+                    % (added / dd["mean"], added, base["mean"], dd["mean"], whole["cpu"] - base["cpu"]))
         self.target("memory of that import: under 16 MiB", whole["mib"] < 16, "%.1f MiB" % whole["mib"])
 
     def per_key_case(self, results):
@@ -253,7 +254,9 @@ class Bench:
 
     def print_table(self):
         print()
-        print("%-52s %16s %10s  %s" % ("case", "time", "peak", "ratio"))
+        # Wall time is what the operator waits for; CPU time (user and system, all threads) shows what a
+        # run spread over several threads costs the machine.
+        print("%-52s %16s %10s %10s  %s" % ("case", "time", "cpu", "peak", "ratio"))
         peaks = []
         for row in self.rows:
             if "heading" in row:
@@ -261,7 +264,8 @@ class Bench:
                 continue
             t = row["mean"]
             text = "%.1f ms ± %.1f" % (t * 1e3, row["sd"] * 1e3) if t < 1 else "%.2f s ± %.2f" % (t, row["sd"])
-            print("  %-50s %16s %6.1f MiB  %s" % (row["name"], text, row["mib"], row["ratio"]))
+            cpu = "%.1f ms" % (row["cpu"] * 1e3) if row["cpu"] < 1 else "%.2f s" % row["cpu"]
+            print("  %-50s %16s %10s %6.1f MiB  %s" % (row["name"], text, cpu, row["mib"], row["ratio"]))
             if "kestul" in row["name"]:
                 peaks.append(row["mib"])
         if peaks and self.imports:
