@@ -1,6 +1,7 @@
 #include "import/archive_extent.h"
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,10 +24,68 @@ uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
   return hash;
 }
 
+// What the pieces read tell: where the first 1Ah is, or where the file ended without one.
+struct PieceEnd {
+  bool mark = false;
+  uint64_t at = 0;  // the mark's offset, or the file's end
+};
+
+// The archive in pieces on `threads` workers, each piece looked through for the mark. The first piece
+// (in file order) that holds a mark, ends short or fails to be read decides.
+PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, unsigned threads) {
+  struct Piece {
+    bool done = false;
+    size_t got = 0;
+    bool mark = false;
+    size_t markAt = 0;
+    std::exception_ptr error;
+  };
+  const size_t size = pieceBytes(limits);
+  const size_t window = 2 * size_t{threads};
+  std::vector<Piece> pieces(window);
+  std::vector<std::vector<char>> buffers(threads, std::vector<char>(size));
+  PieceWorkers workers(threads, window, [&](size_t index, unsigned worker) {
+    Piece found;
+    std::vector<char>& buffer = buffers[worker];
+    try {
+      found.got = readFully(archive, uint64_t{index} * size, buffer.data(), size);
+      if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, found.got)) {
+        found.mark = true;
+        found.markAt = static_cast<size_t>(static_cast<const char*>(mark) - buffer.data());
+      }
+    } catch (...) {
+      found.error = std::current_exception();
+    }
+    found.done = true;
+    workers.announce([&] { pieces[index % window] = found; });
+  });
+  for (size_t index = 0;; ++index) {
+    Piece& slot = pieces[index % window];
+    workers.waitUntil([&] { return slot.done; });
+    const Piece found = slot;
+    slot = Piece{};
+    workers.taken(index + 1);
+    if (found.error) std::rethrow_exception(found.error);
+    const uint64_t start = uint64_t{index} * size;
+    if (found.mark) return {true, start + found.markAt};
+    if (found.got < size) return {false, start + found.got};
+  }
+}
+
 }  // namespace
 
-ArchiveExtent measureArchive(dos::InputFile& archive) {
+ArchiveExtent measureArchive(dos::InputFile& archive, const PieceLimits& pieces) {
   ArchiveExtent extent;
+  if (const unsigned threads = pieceWorkers(archive, pieces)) {
+    const PieceEnd end = measureInPieces(archive, pieces, threads);
+    if (end.mark) {
+      extent.dataEnd = end.at;
+      extent.length = archive.skip(kToTheEnd);
+      return extent;
+    }
+    // Read on from where the pieces ended, as the file may have grown since.
+    extent.length = archive.skip(end.at);
+  }
   std::vector<char> buffer(size_t{1} << 18);
   for (;;) {
     const size_t got = archive.read(buffer.data(), buffer.size());

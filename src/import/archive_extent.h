@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/archive_scan_pieces.h"
 #include "platform/files.h"
 
 namespace kestul {
@@ -22,8 +23,9 @@ struct ArchiveExtent {
 };
 
 // Reads the archive from its start up to its first 1Ah, and skips what follows it. A missing file
-// is "File not found" naming it.
-ArchiveExtent measureArchive(dos::InputFile& archive);
+// is "File not found" naming it. A long file that has positional reads is read in pieces on several
+// threads (archive_scan_pieces.h): the first 1Ah is then the first any piece holds.
+ArchiveExtent measureArchive(dos::InputFile& archive, const PieceLimits& pieces = {});
 
 // The length of the file; nothing of it is read.
 uint64_t lengthOf(dos::InputFile& archive);

@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/field_rules.h"
+#include "import/archive_scan_pieces.h"
 #include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
@@ -88,6 +90,19 @@ enum class WalkStop { RecordStart, NotPlain, NeedBytes };
 
 using Walk = WalkStop (*)(const char* data, size_t& block, size_t end, WalkState& state, size_t& next);
 
+// A piece's quotes, and whether it has the plain shape if it begins outside (0) or inside (1) a text.
+struct PieceShape {
+  uint64_t quotes;
+  bool plain[2];
+};
+
+using CheckPiece = PieceShape (*)(const char* data, size_t blocks, const char* before, uint64_t* quoteBits);
+
+struct BlockFunctions {
+  Walk walk;
+  CheckPiece checkPiece;
+};
+
 namespace portable {
 #define SCAN_AVX2 0
 #include "import/archive_scan_walk.inc"
@@ -110,13 +125,13 @@ namespace avx2 {
 #pragma GCC pop_options
 #endif
 
-Walk chooseWalk() {
+BlockFunctions chooseBlockFunctions() {
 #if KESTUL_SCAN_DISPATCH
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
-    return avx2::walk;
+    return {avx2::walk, avx2::checkPiece};
 #endif
-  return portable::walk;
+  return {portable::walk, portable::checkPiece};
 }
 
 // The keys as the scan holds them: a hash of each, in a table sorted by hash. A record whose key
@@ -143,7 +158,7 @@ class KeyTable {
   }
 
   // A record's key: every unmet or held key of the same hash gets it as a hit.
-  void meet(const std::string& text) {
+  void meet(std::string_view text) {
     const uint64_t hash = hashOf(text) & limits_.hashBits;
     auto at = std::lower_bound(entries_.begin(), entries_.end(), Entry{hash, 0});
     for (; at != entries_.end() && at->hash == hash; ++at) {
@@ -151,7 +166,7 @@ class KeyTable {
       if (state == State::Met) continue;
       std::vector<std::string>& texts = held_[at->index];
       if (std::find(texts.begin(), texts.end(), text) != texts.end()) continue;
-      texts.push_back(text);
+      texts.emplace_back(text);
       heldBytes_ += text.size() + sizeof(std::string);
       if (state == State::Unmet) {
         state = State::Held;
@@ -207,17 +222,20 @@ class KeyTable {
   bool met_ = false;
 };
 
-class Scanner {
+// What the fast reading looks at in a record of the plain shape: whether fields 1 to 3 are those of
+// some key (the job number tells most records apart), and the key's texts. The record's bytes are
+// given up to `end`, which may come before the record's end or lie behind it; read-only, so that
+// several threads may ask at once.
+class PlainKeys {
  public:
-  Scanner(dos::InputFile& file, KeyList& keys, const ScanLimits& limits)
-      : file_(file), buffer_(std::max(limits.bufferSize, kMinimumBuffer)), walk_(chooseWalk()), keys_(keys, limits) {
-    keys_.load([&](const RegistrationKey& key) {
-      std::string prefix = plainPrefix(key);
-      prefixHashes_.push_back(hashOf(prefix));
-      if (prefixes_.size() <= kPrefixesCompared &&
-          std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end())
-        prefixes_.push_back(std::move(prefix));
-    });
+  void add(const RegistrationKey& key) {
+    std::string prefix = plainPrefix(key);
+    prefixHashes_.push_back(hashOf(prefix));
+    if (prefixes_.size() <= kPrefixesCompared && std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end())
+      prefixes_.push_back(std::move(prefix));
+  }
+  // After the last key: beyond a few distinct prefixes, their hashes are looked up instead.
+  void finish() {
     if (prefixes_.size() > kPrefixesCompared) {
       prefixes_.clear();
       std::sort(prefixHashes_.begin(), prefixHashes_.end());
@@ -227,6 +245,93 @@ class Scanner {
       prefixHashes_ = {};
     }
   }
+
+  enum class Verdict { Other, Candidate, NeedBytes };
+
+  // Whether the record at `start` begins with the fields 1 to 3 of some key; NeedBytes when that
+  // lies behind `end` (for a whole record: a prefix longer than it, so no).
+  Verdict test(const char* start, const char* end) const {
+    if (prefixHashes_.empty()) {
+      bool short_ = false;
+      for (const std::string& prefix : prefixes_) {
+        if (prefix.size() > static_cast<size_t>(end - start)) {
+          short_ = true;
+          continue;
+        }
+        // The job number closes the prefix and tells most records apart: its last 8 bytes first.
+        if (prefix.size() >= 8 && std::memcmp(start + prefix.size() - 8, prefix.data() + prefix.size() - 8, 8) != 0)
+          continue;
+        if (std::memcmp(start, prefix.data(), prefix.size()) == 0) return Verdict::Candidate;
+      }
+      return short_ ? Verdict::NeedBytes : Verdict::Other;
+    }
+    const char* behind = behindField(start, end, kPrefixFields);
+    if (behind == nullptr) return Verdict::NeedBytes;
+    return std::binary_search(prefixHashes_.begin(), prefixHashes_.end(),
+                              hashOf(std::string_view(start, static_cast<size_t>(behind - start))))
+               ? Verdict::Candidate
+               : Verdict::Other;
+  }
+
+  // The key texts of the record at `start`, joined; false when its last key field closes behind `end`.
+  bool keyText(const char* start, const char* end, std::string& text) const {
+    std::array<std::string_view, kKeyFields> key;
+    const char* open = start;
+    for (int f = 0; f < kLastKeyField; ++f) {
+      const char* close = closingQuote(open, end);
+      if (close == nullptr) return false;
+      if (kKeySlot[static_cast<size_t>(f)] >= 0)
+        key[static_cast<size_t>(kKeySlot[static_cast<size_t>(f)])] = std::string_view(open + 1, static_cast<size_t>(close - open - 1));
+      open = close + 3;
+    }
+    join(key, text);
+    return true;
+  }
+
+ private:
+  // The closing quote of the field whose opening quote is at `open`, or null when `end` comes first.
+  static const char* closingQuote(const char* open, const char* end) {
+    if (end - open < 2) return nullptr;
+    return static_cast<const char*>(std::memchr(open + 1, '"', static_cast<size_t>(end - open - 1)));
+  }
+  // Behind the closing quote of field `fields`, or null when `end` comes first.
+  static const char* behindField(const char* start, const char* end, int fields) {
+    const char* open = start;
+    for (int f = 1;; ++f) {
+      const char* close = closingQuote(open, end);
+      if (close == nullptr) return nullptr;
+      if (f == fields) return close + 1;
+      open = close + 3;
+    }
+  }
+
+  // The distinct fields 1 to 3 of the keys in the plain shape, or (when there are many) their hashes.
+  std::vector<std::string> prefixes_;
+  std::vector<uint64_t> prefixHashes_;
+};
+
+// The keys, learnt once for every reading of the archive.
+struct ScanKeys {
+  ScanKeys(KeyList& list, const ScanLimits& limits) : table(list, limits) {
+    table.load([&](const RegistrationKey& key) { plain.add(key); });
+    plain.finish();
+  }
+  KeyTable table;
+  PlainKeys plain;
+};
+
+// Reads the archive from `start` (a record's start, where the file's position stands) to the end of
+// the data, or until every key is met.
+class Scanner {
+ public:
+  Scanner(dos::InputFile& file, ScanKeys& keys, const ScanLimits& limits, uint64_t start)
+      : file_(file),
+        buffer_(std::max(limits.bufferSize, kMinimumBuffer)),
+        offset_(start),
+        read_(start),
+        walk_(chooseBlockFunctions().walk),
+        keys_(keys.table),
+        plain_(keys.plain) {}
 
   ArchiveScan run() {
     ArchiveScan scan;
@@ -327,37 +432,8 @@ class Scanner {
 
   // A complete record of the plain shape, from its first quote to the next record's.
   void plainRecord(const char* start, const char* stop) {
-    const size_t length = static_cast<size_t>(stop - start);
-    bool candidate = false;
-    if (prefixHashes_.empty()) {
-      for (const std::string& prefix : prefixes_) {
-        // The job number closes the prefix and tells most records apart: its last 8 bytes first.
-        if (prefix.size() >= length) continue;
-        if (prefix.size() >= 8 && std::memcmp(start + prefix.size() - 8, prefix.data() + prefix.size() - 8, 8) != 0)
-          continue;
-        if (std::memcmp(start, prefix.data(), prefix.size()) == 0) {
-          candidate = true;
-          break;
-        }
-      }
-    } else {
-      const char* p = start;
-      for (int f = 0; f < kPrefixFields; ++f)
-        p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<size_t>(stop - p - 1))) + 3;
-      candidate = std::binary_search(prefixHashes_.begin(), prefixHashes_.end(),
-                                     hashOf(std::string_view(start, static_cast<size_t>(p - 2 - start))));
-    }
-    if (!candidate) return;
-    std::array<std::string_view, kKeyFields> key;
-    const char* open = start;
-    for (int f = 0; f < kLastKeyField; ++f) {
-      const char* close = static_cast<const char*>(std::memchr(open + 1, '"', static_cast<size_t>(stop - open - 1)));
-      if (kKeySlot[static_cast<size_t>(f)] >= 0)
-        key[static_cast<size_t>(kKeySlot[static_cast<size_t>(f)])] = std::string_view(open + 1, static_cast<size_t>(close - open - 1));
-      open = close + 3;
-    }
-    join(key, keyText_);
-    keys_.meet(keyText_);
+    if (plain_.test(start, stop) == PlainKeys::Verdict::Candidate && plain_.keyText(start, stop, keyText_))
+      keys_.meet(keyText_);
   }
 
   // --- Field by field, as text_record.h reads ------------------------------------------------------
@@ -394,17 +470,267 @@ class Scanner {
   size_t pos_ = 0;
   size_t end_ = 0;
   size_t scanned_ = 0;
-  uint64_t offset_ = 0;  // of buffer_[0] in the file
-  uint64_t read_ = 0;    // bytes read from the file
+  uint64_t offset_;  // of buffer_[0] in the file
+  uint64_t read_;    // bytes read from the file, and skipped before `start`
   bool dataEnded_ = false;
   Walk walk_;
 
-  KeyTable keys_;
-  // The distinct fields 1 to 3 of the keys in the plain shape, or (when there are many) their hashes.
-  std::vector<std::string> prefixes_;
-  std::vector<uint64_t> prefixHashes_;
+  KeyTable& keys_;
+  const PlainKeys& plain_;
   std::array<std::string, kKeyFields> fieldKey_;
   std::string keyText_;
+};
+
+// --- The archive in pieces ----------------------------------------------------------------------
+// Workers read the archive in pieces (archive_scan_pieces.h) and check each for the plain shape twice,
+// as if it began outside a quoted text and as if inside; the caller's thread folds the pieces' quotes
+// in order, which settles where each piece begins. A worker whose piece is then of the plain shape
+// finds its record starts (every 66th quote from the archive's first byte) and the key texts of the
+// records whose fields 1 to 3 are some key's; the caller meets these in archive order. Where the plain
+// shape ends (an odd byte, the end of the data, a record whose key fields reach too far), the
+// Scanner takes over at the start of the last record that the plain pieces hold whole, with every
+// rule of the field reading.
+
+// Bytes read behind a piece, for the key fields of the records that begin near its end; a record
+// whose key fields reach further has more read, up to kKeyReach.
+constexpr size_t kOverhang = size_t{16} << 10;
+constexpr size_t kKeyReach = size_t{1} << 20;
+
+struct PieceRecords {
+  enum class Stage : uint8_t { Out, Checked, Done };
+  size_t piece = SIZE_MAX;
+  Stage stage = Stage::Out;
+  // The shape (the piece and the bytes behind it read in full, or what stopped the reading).
+  bool whole = false;
+  PieceShape shape{};
+  std::exception_ptr error;
+  // Settled in order: whether the pieces up to this one have the plain shape, and the quotes before it.
+  bool plain = false;
+  uint64_t quotesBefore = 0;
+  // The records that begin in it: the last one's start, and the candidates before and at it.
+  bool starts = false;
+  uint64_t lastStart = 0;
+  bool overrun = false;  // the last start is a record whose key fields were not read
+  std::vector<std::pair<uint64_t, size_t>> candidates;  // record start, end of its key text in `texts`
+  std::string texts;
+};
+
+// What a worker keeps between pieces.
+struct PieceBuffer {
+  std::vector<char> bytes;  // the block before the piece, the piece, the bytes behind it
+  size_t filled = 0;
+  uint64_t offset = 0;  // of bytes[0] in the file
+  std::vector<uint64_t> quoteBits;
+};
+
+class PieceScan {
+ public:
+  enum class Outcome { AllKeysMet, TakeOver };
+
+  PieceScan(dos::InputFile& file, ScanKeys& keys, const ScanLimits& limits, unsigned threads)
+      : file_(file),
+        keys_(keys),
+        check_(chooseBlockFunctions().checkPiece),
+        pieceSize_(pieceBytes(limits.pieces)),
+        overhang_(std::min(pieceSize_, kOverhang)),
+        window_(2 * size_t{threads}),
+        pieces_(window_),
+        buffers_(threads),
+        threads_(threads) {}
+
+  // Meets the records of the plain pieces; AllKeysMet when every key is met, else TakeOver at
+  // takeOver(). Read errors of a piece before that point are thrown.
+  Outcome run() {
+    PieceWorkers workers(threads_, window_, [&](size_t piece, unsigned worker) { work(workers, piece, buffers_[worker]); });
+    bool pending = false;  // a record begun, whose end is not yet known to lie in a plain piece
+    bool pendingCandidate = false;
+    std::string pendingText;
+    for (size_t index = 0;; ++index) {
+      PieceRecords& slot = pieces_[index % window_];
+      workers.waitUntil([&] { return slot.piece == index && slot.stage == PieceRecords::Stage::Done; });
+      PieceRecords found;
+      workers.announce([&] { std::swap(found, slot); });
+      workers.taken(index + 1);
+      if (!found.plain) {
+        if (found.error) std::rethrow_exception(found.error);
+        takeOver_ = pending ? takeOver_ : 0;
+        return Outcome::TakeOver;
+      }
+      if (found.starts && pending && pendingCandidate && meet(pendingText)) return Outcome::AllKeysMet;
+      std::string_view texts = found.texts;
+      size_t from = 0;
+      for (const auto& [start, to] : found.candidates) {
+        if (start == found.lastStart) {
+          pendingText.assign(texts.substr(from, to - from));
+        } else if (meet(texts.substr(from, to - from))) {
+          return Outcome::AllKeysMet;
+        }
+        from = to;
+      }
+      if (!found.starts) continue;
+      takeOver_ = found.lastStart;
+      if (found.overrun) return Outcome::TakeOver;
+      pending = true;
+      pendingCandidate = !found.candidates.empty() && found.candidates.back().first == found.lastStart;
+    }
+  }
+
+  // The record start where the Scanner takes over.
+  uint64_t takeOver() const { return takeOver_; }
+
+ private:
+  // Meets a key text; true when every key is met for good.
+  bool meet(std::string_view text) {
+    keys_.table.meet(text);
+    if (keys_.table.unmetLeft()) return false;
+    keys_.table.confirm();
+    return !keys_.table.unmetLeft();
+  }
+
+  void work(PieceWorkers& workers, size_t index, PieceBuffer& buffer) noexcept {
+    PieceRecords found;
+    found.piece = index;
+    const uint64_t start = uint64_t{index} * pieceSize_;
+    try {
+      found.whole = readPiece(start, buffer);
+      if (found.whole)
+        found.shape = check_(buffer.bytes.data() + kBlock, pieceSize_ / kBlock, index > 0 ? buffer.bytes.data() : nullptr,
+                             buffer.quoteBits.data());
+    } catch (...) {
+      found.error = std::current_exception();
+    }
+    found.stage = PieceRecords::Stage::Checked;
+    PieceRecords& slot = pieces_[index % window_];
+    workers.announce([&] {
+      slot = std::move(found);
+      fold();
+    });
+    bool plain = false;
+    uint64_t quotesBefore = 0;
+    if (!workers.waitUntil([&] { return folded_ > index || foldEnd_ <= index; })) return;
+    workers.announce([&] {
+      plain = slot.plain;
+      quotesBefore = slot.quotesBefore;
+    });
+    PieceRecords records;
+    if (plain) {
+      try {
+        findRecords(start, quotesBefore, buffer, records);
+      } catch (...) {
+        records.error = std::current_exception();
+        plain = false;
+      }
+    }
+    workers.announce([&] {
+      slot.plain = plain;
+      slot.error = plain ? nullptr : (slot.error ? slot.error : records.error);
+      slot.starts = records.starts;
+      slot.lastStart = records.lastStart;
+      slot.overrun = records.overrun;
+      slot.candidates = std::move(records.candidates);
+      slot.texts = std::move(records.texts);
+      slot.stage = PieceRecords::Stage::Done;
+    });
+  }
+
+  // Reads the block before the piece at `start`, the piece and the bytes behind it; false when the
+  // file ends first.
+  bool readPiece(uint64_t start, PieceBuffer& buffer) {
+    const size_t size = kBlock + pieceSize_ + overhang_;
+    if (buffer.bytes.size() < size) buffer.bytes.resize(size);
+    buffer.quoteBits.resize(pieceSize_ / kBlock);
+    buffer.offset = start - (start > 0 ? kBlock : 0);
+    char* into = buffer.bytes.data() + (start > 0 ? 0 : kBlock);
+    const size_t wanted = size - (start > 0 ? 0 : kBlock);
+    buffer.filled = (start > 0 ? 0 : kBlock) + readFully(file_, buffer.offset, into, wanted);
+    if (start == 0) buffer.offset = 0 - uint64_t{kBlock};  // the block before the archive is none of it
+    return buffer.filled == size;
+  }
+
+  // Reads up to the overhang's size more behind what the buffer holds; false when the reach is
+  // spent or the file ends.
+  bool readMore(PieceBuffer& buffer) {
+    if (buffer.filled >= kBlock + pieceSize_ + kKeyReach) return false;
+    if (buffer.bytes.size() < buffer.filled + overhang_) buffer.bytes.resize(buffer.filled + overhang_);
+    const size_t got = readFully(file_, buffer.offset + buffer.filled, buffer.bytes.data() + buffer.filled, overhang_);
+    buffer.filled += got;
+    return got > 0;
+  }
+
+  // The pieces checked since the last fold, in order: each one's start inside or outside a text
+  // follows from the quotes before it, and the first one not of the plain shape so ends the plain
+  // pieces. Runs under the lock.
+  void fold() {
+    while (foldEnd_ == SIZE_MAX) {
+      PieceRecords& next = pieces_[folded_ % window_];
+      if (next.piece != folded_ || next.stage != PieceRecords::Stage::Checked) return;
+      next.plain = !next.error && next.whole && next.shape.plain[parity_];
+      if (!next.plain) {
+        foldEnd_ = folded_;
+        return;
+      }
+      next.quotesBefore = quotes_;
+      quotes_ += next.shape.quotes;
+      parity_ ^= static_cast<int>(next.shape.quotes & 1);
+      ++folded_;
+    }
+  }
+
+  // The records that begin in a piece of the plain shape, `quotesBefore` quotes from the archive's start.
+  void findRecords(uint64_t start, uint64_t quotesBefore, PieceBuffer& buffer, PieceRecords& records) {
+    const size_t piece = static_cast<size_t>(start - buffer.offset);  // of the piece's first byte in the buffer
+    uint64_t want = (kQuotesPerRecord - quotesBefore % kQuotesPerRecord) % kQuotesPerRecord;
+    uint64_t seen = 0;
+    std::string text;
+    for (size_t block = 0; block < pieceSize_ / kBlock; ++block) {
+      const uint64_t bits = buffer.quoteBits[block];
+      const auto count = static_cast<uint64_t>(std::popcount(bits));
+      for (; want < seen + count; want += kQuotesPerRecord) {
+        const size_t at = piece + kBlock * block + static_cast<size_t>(nthBit(bits, static_cast<int>(want - seen)));
+        records.starts = true;
+        records.lastStart = buffer.offset + at;
+        if (!recordKey(buffer, at, text)) {
+          records.overrun = true;
+          return;
+        }
+        if (!text.empty()) {
+          records.texts += text;
+          records.candidates.emplace_back(records.lastStart, records.texts.size());
+        }
+      }
+      seen += count;
+    }
+  }
+
+  // The key text of the record at `at` when it is a candidate, else empty; false when its key fields
+  // reach beyond what can be read.
+  bool recordKey(PieceBuffer& buffer, size_t at, std::string& text) {
+    text.clear();
+    for (;;) {
+      const char* bytes = buffer.bytes.data();
+      const PlainKeys::Verdict verdict = keys_.plain.test(bytes + at, bytes + buffer.filled);
+      if (verdict == PlainKeys::Verdict::Other) return true;
+      if (verdict == PlainKeys::Verdict::Candidate && keys_.plain.keyText(bytes + at, bytes + buffer.filled, text))
+        return true;
+      if (!readMore(buffer)) return false;
+    }
+  }
+
+  dos::InputFile& file_;
+  ScanKeys& keys_;
+  CheckPiece check_;
+  size_t pieceSize_;
+  size_t overhang_;
+  size_t window_;
+  std::vector<PieceRecords> pieces_;
+  std::vector<PieceBuffer> buffers_;
+  unsigned threads_;
+  // The fold, under the workers' lock.
+  size_t folded_ = 0;
+  size_t foldEnd_ = SIZE_MAX;
+  int parity_ = 0;
+  uint64_t quotes_ = 0;
+  uint64_t takeOver_ = 0;
 };
 
 // Keys held in memory.
@@ -425,8 +751,19 @@ class KeysInMemory final : public KeyList {
 
 }  // namespace
 
-ArchiveScan scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits) {
-  return Scanner(archive, keys, limits).run();
+ArchiveScan scanArchive(dos::InputFile& archive, KeyList& list, const ScanLimits& limits) {
+  ScanKeys keys(list, limits);
+  uint64_t start = 0;
+  const unsigned threads = pieceWorkers(archive, limits.pieces);
+  if (threads > 0 && keys.table.unmetLeft()) {
+    PieceScan pieces(archive, keys, limits, threads);
+    if (pieces.run() == PieceScan::Outcome::AllKeysMet) {
+      keys.table.confirm();
+      return {keys.table.met() ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound, std::nullopt};
+    }
+    start = archive.skip(pieces.takeOver());
+  }
+  return Scanner(archive, keys, limits, start).run();
 }
 
 ArchiveScan scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys, const ScanLimits& limits) {

@@ -17,6 +17,7 @@
 
 #include "common/cut_record.h"
 #include "import/archive_extent.h"
+#include "import/archive_scan_pieces.h"
 #include "platform/files.h"
 
 namespace kestul {
@@ -54,6 +55,9 @@ struct ScanLimits {
   size_t heldKeyBytes = size_t{256} << 10;
   // Which bits of a key's hash are compared (fewer make hits that the confirmation rejects).
   uint64_t hashBits = ~uint64_t{0};
+  // A long archive with positional reads is read in pieces on several threads for its records of the
+  // plain shape (archive_scan_pieces.h).
+  PieceLimits pieces;
 };
 
 // Reads the archive once and tells whether the key of some record equals one of the keys (all five

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace dos {
 
 enum class OpenMode {
@@ -49,8 +51,18 @@ class InputFile {
     }
     return skipped;
   }
+  // Positional reads, for a reader that takes the file in pieces on several threads: whether this
+  // file has them (host files and files in memory do), and the read itself. readAt reads up to `size`
+  // bytes from `offset` on without moving the position that read and skip use; it returns 0 only at or
+  // past the physical end of the file, and its errors are those of read. Any number of threads may call
+  // it at once on one open file, but not while read or skip runs. Without positional reads it is
+  // "Illegal function call", and a reader reads from the start as before.
+  virtual bool readsAt() const { return false; }
+  virtual size_t readAt(uint64_t offset, char* buffer, size_t size);
   virtual const std::string& path() const = 0;
 };
+
+inline size_t InputFile::readAt(uint64_t, char*, size_t) { throw Error(ErrorCode::IllegalFunctionCall, path()); }
 
 // A file open for writing. Bytes reach the disk at the latest on sync() or close().
 class OutputFile {

@@ -51,6 +51,14 @@ class PosixInputFile final : public InputFile {
     if (::lseek(fd_, static_cast<off_t>(static_cast<uint64_t>(at) + by), SEEK_SET) < 0) throwHostError(errno, path_);
     return by;
   }
+  bool readsAt() const override { return true; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    for (;;) {
+      ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) throwHostError(errno, path_);
+    }
+  }
   const std::string& path() const override { return path_; }
 
  private:

@@ -91,33 +91,48 @@ HostStatus statusFrom(DWORD attributes, uint64_t size, const FILETIME& written) 
   return {0, true, folder, !folder, size, unixTime(written)};
 }
 
+// Every read carries its own offset (ReadFile with an OVERLAPPED offset, which on a handle opened for
+// synchronous reading reads there and waits), so that several threads may read at once. Such a read
+// moves the handle's file pointer as well; the position of read and skip is therefore kept here.
 class WindowsInputFile final : public InputFile {
  public:
   WindowsInputFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   ~WindowsInputFile() override { ::CloseHandle(handle_); }
 
   size_t read(char* buffer, size_t size) override {
-    DWORD got = 0;
-    DWORD wanted = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    if (!::ReadFile(handle_, buffer, wanted, &got, nullptr)) throwWindowsError(::GetLastError(), path_);
+    const size_t got = readAt(at_, buffer, size);
+    at_ += got;
     return got;
   }
   uint64_t skip(uint64_t count) override {
-    LARGE_INTEGER none{}, at{}, size{};
-    if (!::SetFilePointerEx(handle_, none, &at, FILE_CURRENT) || !::GetFileSizeEx(handle_, &size))
-      throwWindowsError(::GetLastError(), path_);
-    const uint64_t left = size.QuadPart > at.QuadPart ? static_cast<uint64_t>(size.QuadPart - at.QuadPart) : 0;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) throwWindowsError(::GetLastError(), path_);
+    const uint64_t length = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t left = length > at_ ? length - at_ : 0;
     const uint64_t by = count < left ? count : left;
-    LARGE_INTEGER to;
-    to.QuadPart = at.QuadPart + static_cast<LONGLONG>(by);
-    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) throwWindowsError(::GetLastError(), path_);
+    at_ += by;
     return by;
+  }
+  bool readsAt() const override { return true; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    DWORD wanted = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!::ReadFile(handle_, buffer, wanted, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      throwWindowsError(error, path_);
+    }
+    return got;
   }
   const std::string& path() const override { return path_; }
 
  private:
   HANDLE handle_;
   std::string path_;
+  uint64_t at_ = 0;
 };
 
 class WindowsOutputFile final : public HostOutputFile {

@@ -113,6 +113,13 @@ class MemoryFileSystem final : public dos::FileSystem {
       at_ += by;
       return by;
     }
+    bool readsAt() const override { return true; }
+    size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+      if (offset >= bytes_->size()) return 0;
+      const size_t take = std::min({size, bytes_->size() - static_cast<size_t>(offset), piece_});
+      std::memcpy(buffer, bytes_->data() + offset, take);
+      return take;
+    }
     const std::string& path() const override { return path_; }
 
    private:
