@@ -1,5 +1,6 @@
 #include "import/archive_extent.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -34,7 +35,7 @@ struct PieceEnd {
 // (in file order) that holds a mark, ends short or fails to be read decides.
 PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, unsigned threads) {
   struct Piece {
-    bool done = false;
+    std::atomic<uint32_t> done{0};  // the piece's number plus one, once found
     size_t got = 0;
     bool mark = false;
     size_t markAt = 0;
@@ -45,8 +46,10 @@ PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, uns
   std::vector<Piece> pieces(window);
   std::vector<std::vector<char>> buffers(threads, std::vector<char>(size));
   PieceWorkers workers(threads, window, [&](size_t index, unsigned worker) {
-    Piece found;
+    Piece& found = pieces[index % window];
     std::vector<char>& buffer = buffers[worker];
+    found.error = nullptr;
+    found.mark = false;
     try {
       found.got = readFully(archive, uint64_t{index} * size, buffer.data(), size);
       if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, found.got)) {
@@ -56,19 +59,18 @@ PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, uns
     } catch (...) {
       found.error = std::current_exception();
     }
-    found.done = true;
-    workers.announce([&] { pieces[index % window] = found; });
+    found.done.store(static_cast<uint32_t>(index + 1), std::memory_order_release);
+    found.done.notify_one();
   });
   for (size_t index = 0;; ++index) {
-    Piece& slot = pieces[index % window];
-    workers.waitUntil([&] { return slot.done; });
-    const Piece found = slot;
-    slot = Piece{};
-    workers.taken(index + 1);
+    Piece& found = pieces[index % window];
+    const auto number = static_cast<uint32_t>(index + 1);
+    for (uint32_t done; (done = found.done.load(std::memory_order_acquire)) != number;) found.done.wait(done);
     if (found.error) std::rethrow_exception(found.error);
     const uint64_t start = uint64_t{index} * size;
     if (found.mark) return {true, start + found.markAt};
     if (found.got < size) return {false, start + found.got};
+    workers.taken(index + 1);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "import/archive_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -97,10 +99,12 @@ struct PieceShape {
 };
 
 using CheckPiece = PieceShape (*)(const char* data, size_t blocks, const char* before, uint64_t* quoteBits);
+using RecordStarts = size_t (*)(const uint64_t* quoteBits, size_t blocks, uint64_t& want, uint32_t* starts);
 
 struct BlockFunctions {
   Walk walk;
   CheckPiece checkPiece;
+  RecordStarts recordStarts;
 };
 
 namespace portable {
@@ -129,9 +133,9 @@ BlockFunctions chooseBlockFunctions() {
 #if KESTUL_SCAN_DISPATCH
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
-    return {avx2::walk, avx2::checkPiece};
+    return {avx2::walk, avx2::checkPiece, avx2::recordStarts};
 #endif
-  return {portable::walk, portable::checkPiece};
+  return {portable::walk, portable::checkPiece, portable::recordStarts};
 }
 
 // The keys as the scan holds them: a hash of each, in a table sorted by hash. A record whose key
@@ -496,15 +500,18 @@ class Scanner {
 constexpr size_t kOverhang = size_t{16} << 10;
 constexpr size_t kKeyReach = size_t{1} << 20;
 
+// A piece's place in the window: what its worker found, published step by step (`checked` by the
+// worker, `settled` by the fold, `done` by the worker), each the piece's number plus one, so that a
+// place taken by a later piece tells apart. Each has one waiter: the fold, the worker, the caller.
 struct PieceRecords {
-  enum class Stage : uint8_t { Out, Checked, Done };
-  size_t piece = SIZE_MAX;
-  Stage stage = Stage::Out;
-  // The shape (the piece and the bytes behind it read in full, or what stopped the reading).
+  std::atomic<uint32_t> checked{0};
+  std::atomic<uint32_t> settled{0};
+  std::atomic<uint32_t> done{0};
+  // The shape (read in full with the bytes behind it, or what stopped the reading).
   bool whole = false;
   PieceShape shape{};
   std::exception_ptr error;
-  // Settled in order: whether the pieces up to this one have the plain shape, and the quotes before it.
+  // Settled by the fold: whether the pieces up to this one have the plain shape, the quotes before it.
   bool plain = false;
   uint64_t quotesBefore = 0;
   // The records that begin in it: the last one's start, and the candidates before and at it.
@@ -521,6 +528,7 @@ struct PieceBuffer {
   size_t filled = 0;
   uint64_t offset = 0;  // of bytes[0] in the file
   std::vector<uint64_t> quoteBits;
+  std::vector<uint32_t> starts;
 };
 
 class PieceScan {
@@ -530,7 +538,7 @@ class PieceScan {
   PieceScan(dos::InputFile& file, ScanKeys& keys, const ScanLimits& limits, unsigned threads)
       : file_(file),
         keys_(keys),
-        check_(chooseBlockFunctions().checkPiece),
+        blocks_(chooseBlockFunctions()),
         pieceSize_(pieceBytes(limits.pieces)),
         overhang_(std::min(pieceSize_, kOverhang)),
         window_(2 * size_t{threads}),
@@ -541,37 +549,52 @@ class PieceScan {
   // Meets the records of the plain pieces; AllKeysMet when every key is met, else TakeOver at
   // takeOver(). Read errors of a piece before that point are thrown.
   Outcome run() {
-    PieceWorkers workers(threads_, window_, [&](size_t piece, unsigned worker) { work(workers, piece, buffers_[worker]); });
+    PieceWorkers workers(threads_, window_, [&](size_t piece, unsigned worker) { work(piece, buffers_[worker]); });
+    // Wakes the workers waiting for the fold before the pool waits for them.
+    struct Stop {
+      PieceScan& scan;
+      ~Stop() {
+        scan.stopping_.store(true);
+        for (PieceRecords& piece : scan.pieces_) {
+          piece.settled.store(kStopped);
+          piece.settled.notify_all();
+        }
+      }
+    } stop{*this};
     bool pending = false;  // a record begun, whose end is not yet known to lie in a plain piece
     bool pendingCandidate = false;
     std::string pendingText;
     for (size_t index = 0;; ++index) {
       PieceRecords& slot = pieces_[index % window_];
-      workers.waitUntil([&] { return slot.piece == index && slot.stage == PieceRecords::Stage::Done; });
-      PieceRecords found;
-      workers.announce([&] { std::swap(found, slot); });
+      for (uint32_t done; (done = slot.done.load(std::memory_order_acquire)) != number(index);) slot.done.wait(done);
+      const bool plain = slot.plain;
+      const std::exception_ptr error = slot.error;
+      const bool starts = slot.starts;
+      const uint64_t lastStart = slot.lastStart;
+      const bool overrun = slot.overrun;
+      std::vector<std::pair<uint64_t, size_t>> candidates = std::move(slot.candidates);
+      std::string texts = std::move(slot.texts);
       workers.taken(index + 1);
-      if (!found.plain) {
-        if (found.error) std::rethrow_exception(found.error);
-        takeOver_ = pending ? takeOver_ : 0;
+      if (!plain) {
+        if (error) std::rethrow_exception(error);
         return Outcome::TakeOver;
       }
-      if (found.starts && pending && pendingCandidate && meet(pendingText)) return Outcome::AllKeysMet;
-      std::string_view texts = found.texts;
+      if (starts && pending && pendingCandidate && meet(pendingText)) return Outcome::AllKeysMet;
+      const std::string_view all = texts;
       size_t from = 0;
-      for (const auto& [start, to] : found.candidates) {
-        if (start == found.lastStart) {
-          pendingText.assign(texts.substr(from, to - from));
-        } else if (meet(texts.substr(from, to - from))) {
+      for (const auto& [start, to] : candidates) {
+        if (start == lastStart) {
+          pendingText.assign(all.substr(from, to - from));
+        } else if (meet(all.substr(from, to - from))) {
           return Outcome::AllKeysMet;
         }
         from = to;
       }
-      if (!found.starts) continue;
-      takeOver_ = found.lastStart;
-      if (found.overrun) return Outcome::TakeOver;
+      if (!starts) continue;
+      takeOver_ = lastStart;
+      if (overrun) return Outcome::TakeOver;
       pending = true;
-      pendingCandidate = !found.candidates.empty() && found.candidates.back().first == found.lastStart;
+      pendingCandidate = !candidates.empty() && candidates.back().first == lastStart;
     }
   }
 
@@ -579,6 +602,9 @@ class PieceScan {
   uint64_t takeOver() const { return takeOver_; }
 
  private:
+  static constexpr uint32_t kStopped = ~uint32_t{0};
+  static uint32_t number(size_t piece) { return static_cast<uint32_t>(piece + 1); }
+
   // Meets a key text; true when every key is met for good.
   bool meet(std::string_view text) {
     keys_.table.meet(text);
@@ -587,50 +613,39 @@ class PieceScan {
     return !keys_.table.unmetLeft();
   }
 
-  void work(PieceWorkers& workers, size_t index, PieceBuffer& buffer) noexcept {
-    PieceRecords found;
-    found.piece = index;
-    const uint64_t start = uint64_t{index} * pieceSize_;
-    try {
-      found.whole = readPiece(start, buffer);
-      if (found.whole)
-        found.shape = check_(buffer.bytes.data() + kBlock, pieceSize_ / kBlock, index > 0 ? buffer.bytes.data() : nullptr,
-                             buffer.quoteBits.data());
-    } catch (...) {
-      found.error = std::current_exception();
-    }
-    found.stage = PieceRecords::Stage::Checked;
+  void work(size_t index, PieceBuffer& buffer) noexcept {
     PieceRecords& slot = pieces_[index % window_];
-    workers.announce([&] {
-      slot = std::move(found);
+    const uint64_t start = uint64_t{index} * pieceSize_;
+    slot.error = nullptr;
+    slot.plain = false;
+    slot.starts = slot.overrun = false;
+    try {
+      slot.whole = readPiece(start, buffer);
+      if (slot.whole)
+        slot.shape = blocks_.checkPiece(buffer.bytes.data() + kBlock, pieceSize_ / kBlock,
+                                        index > 0 ? buffer.bytes.data() : nullptr, buffer.quoteBits.data());
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    slot.checked.store(number(index), std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> hold(foldLock_);
       fold();
-    });
-    bool plain = false;
-    uint64_t quotesBefore = 0;
-    if (!workers.waitUntil([&] { return folded_ > index || foldEnd_ <= index; })) return;
-    workers.announce([&] {
-      plain = slot.plain;
-      quotesBefore = slot.quotesBefore;
-    });
-    PieceRecords records;
-    if (plain) {
+    }
+    for (uint32_t settled; (settled = slot.settled.load(std::memory_order_acquire)) != number(index);) {
+      if (stopping_.load()) return;
+      slot.settled.wait(settled);
+    }
+    if (slot.plain) {
       try {
-        findRecords(start, quotesBefore, buffer, records);
+        findRecords(start, slot.quotesBefore, buffer, slot);
       } catch (...) {
-        records.error = std::current_exception();
-        plain = false;
+        slot.error = std::current_exception();
+        slot.plain = false;
       }
     }
-    workers.announce([&] {
-      slot.plain = plain;
-      slot.error = plain ? nullptr : (slot.error ? slot.error : records.error);
-      slot.starts = records.starts;
-      slot.lastStart = records.lastStart;
-      slot.overrun = records.overrun;
-      slot.candidates = std::move(records.candidates);
-      slot.texts = std::move(records.texts);
-      slot.stage = PieceRecords::Stage::Done;
-    });
+    slot.done.store(number(index), std::memory_order_release);
+    slot.done.notify_one();
   }
 
   // Reads the block before the piece at `start`, the piece and the bytes behind it; false when the
@@ -639,11 +654,10 @@ class PieceScan {
     const size_t size = kBlock + pieceSize_ + overhang_;
     if (buffer.bytes.size() < size) buffer.bytes.resize(size);
     buffer.quoteBits.resize(pieceSize_ / kBlock);
-    buffer.offset = start - (start > 0 ? kBlock : 0);
-    char* into = buffer.bytes.data() + (start > 0 ? 0 : kBlock);
-    const size_t wanted = size - (start > 0 ? 0 : kBlock);
-    buffer.filled = (start > 0 ? 0 : kBlock) + readFully(file_, buffer.offset, into, wanted);
-    if (start == 0) buffer.offset = 0 - uint64_t{kBlock};  // the block before the archive is none of it
+    // The first piece has no block before it: its place stays unread, and offsets count from it.
+    const size_t skipped = start > 0 ? 0 : kBlock;
+    buffer.offset = start - kBlock;
+    buffer.filled = skipped + readFully(file_, buffer.offset + skipped, buffer.bytes.data() + skipped, size - skipped);
     return buffer.filled == size;
   }
 
@@ -658,20 +672,22 @@ class PieceScan {
   }
 
   // The pieces checked since the last fold, in order: each one's start inside or outside a text
-  // follows from the quotes before it, and the first one not of the plain shape so ends the plain
-  // pieces. Runs under the lock.
+  // follows from the quotes before it, and the first one not of the plain shape ends the plain
+  // pieces; every piece checked behind it is settled as not plain. Runs under foldLock_.
   void fold() {
-    while (foldEnd_ == SIZE_MAX) {
+    for (;;) {
       PieceRecords& next = pieces_[folded_ % window_];
-      if (next.piece != folded_ || next.stage != PieceRecords::Stage::Checked) return;
-      next.plain = !next.error && next.whole && next.shape.plain[parity_];
-      if (!next.plain) {
-        foldEnd_ = folded_;
-        return;
+      if (next.checked.load(std::memory_order_acquire) != number(folded_)) return;
+      next.plain = !foldEnded_ && !next.error && next.whole && next.shape.plain[parity_];
+      if (next.plain) {
+        next.quotesBefore = quotes_;
+        quotes_ += next.shape.quotes;
+        parity_ ^= static_cast<int>(next.shape.quotes & 1);
+      } else {
+        foldEnded_ = true;
       }
-      next.quotesBefore = quotes_;
-      quotes_ += next.shape.quotes;
-      parity_ ^= static_cast<int>(next.shape.quotes & 1);
+      next.settled.store(number(folded_), std::memory_order_release);
+      next.settled.notify_one();
       ++folded_;
     }
   }
@@ -680,25 +696,23 @@ class PieceScan {
   void findRecords(uint64_t start, uint64_t quotesBefore, PieceBuffer& buffer, PieceRecords& records) {
     const size_t piece = static_cast<size_t>(start - buffer.offset);  // of the piece's first byte in the buffer
     uint64_t want = (kQuotesPerRecord - quotesBefore % kQuotesPerRecord) % kQuotesPerRecord;
-    uint64_t seen = 0;
+    buffer.starts.resize(pieceSize_ / (2 * kBlock) + 1);
+    const size_t count = blocks_.recordStarts(buffer.quoteBits.data(), pieceSize_ / kBlock, want, buffer.starts.data());
     std::string text;
-    for (size_t block = 0; block < pieceSize_ / kBlock; ++block) {
-      const uint64_t bits = buffer.quoteBits[block];
-      const auto count = static_cast<uint64_t>(std::popcount(bits));
-      for (; want < seen + count; want += kQuotesPerRecord) {
-        const size_t at = piece + kBlock * block + static_cast<size_t>(nthBit(bits, static_cast<int>(want - seen)));
-        records.starts = true;
-        records.lastStart = buffer.offset + at;
-        if (!recordKey(buffer, at, text)) {
-          records.overrun = true;
-          return;
-        }
-        if (!text.empty()) {
-          records.texts += text;
-          records.candidates.emplace_back(records.lastStart, records.texts.size());
-        }
+    records.candidates.clear();
+    records.texts.clear();
+    for (size_t i = 0; i < count; ++i) {
+      const size_t at = piece + buffer.starts[i];
+      records.starts = true;
+      records.lastStart = buffer.offset + at;
+      if (!recordKey(buffer, at, text)) {
+        records.overrun = true;
+        return;
       }
-      seen += count;
+      if (!text.empty()) {
+        records.texts += text;
+        records.candidates.emplace_back(records.lastStart, records.texts.size());
+      }
     }
   }
 
@@ -718,19 +732,21 @@ class PieceScan {
 
   dos::InputFile& file_;
   ScanKeys& keys_;
-  CheckPiece check_;
+  BlockFunctions blocks_;
   size_t pieceSize_;
   size_t overhang_;
   size_t window_;
   std::vector<PieceRecords> pieces_;
   std::vector<PieceBuffer> buffers_;
   unsigned threads_;
-  // The fold, under the workers' lock.
+  // The fold, under its lock.
+  std::mutex foldLock_;
   size_t folded_ = 0;
-  size_t foldEnd_ = SIZE_MAX;
+  bool foldEnded_ = false;
   int parity_ = 0;
   uint64_t quotes_ = 0;
   uint64_t takeOver_ = 0;
+  std::atomic<bool> stopping_{false};
 };
 
 // Keys held in memory.

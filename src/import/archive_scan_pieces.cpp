@@ -36,33 +36,31 @@ size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t siz
 }
 
 PieceWorkers::PieceWorkers(unsigned threads, size_t window, Work work)
-    : work_(std::move(work)), window_(std::max<size_t>(window, 1)) {
+    : work_(std::move(work)), window_(static_cast<uint32_t>(std::max<size_t>(window, 1))) {
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { run(worker); });
 }
 
 PieceWorkers::~PieceWorkers() {
-  stop();
+  stopped_.store(true);
+  taken_.fetch_add(1);  // wakes the workers waiting for the window
+  taken_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void PieceWorkers::taken(size_t piece) {
-  announce([&] { taken_ = std::max(taken_, piece); });
-}
-
-void PieceWorkers::stop() {
-  announce([&] { stopped_ = true; });
+  taken_.store(static_cast<uint32_t>(piece), std::memory_order_release);
+  taken_.notify_all();
 }
 
 void PieceWorkers::run(unsigned worker) {
-  for (;;) {
-    size_t piece;
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return stopped_ || next_ < taken_ + window_; });
-      if (stopped_) return;
-      piece = next_++;
+  while (!stopped_.load()) {
+    const uint32_t piece = next_.fetch_add(1);
+    for (uint32_t taken; piece >= (taken = taken_.load(std::memory_order_acquire)) + window_;) {
+      if (stopped_.load()) return;
+      taken_.wait(taken);
     }
+    if (stopped_.load()) return;
     work_(piece, worker);
   }
 }

@@ -4,11 +4,10 @@
 // piece order and decides, so that the answer is the one reading from start to end gives.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,8 +36,8 @@ size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t siz
 
 // Worker threads that hand out pieces 0, 1, 2, ... in order to `work(piece, worker)` (worker: 0 to
 // threads - 1, for buffers of its own), never more than `window` pieces ahead of the first one the
-// caller has not taken yet (taken()). The work runs without the lock and must not throw: it keeps its
-// errors with its findings. Shared state is changed in announce() and waited for in waitUntil(); the
+// caller has not taken yet (taken()). The work must not throw: it keeps its errors with its findings,
+// and publishes them through atomics of its own (one waiter each, never a lock that all share). The
 // destructor stops handing out pieces and waits for the work in hand.
 class PieceWorkers {
  public:
@@ -48,37 +47,17 @@ class PieceWorkers {
   PieceWorkers(const PieceWorkers&) = delete;
   PieceWorkers& operator=(const PieceWorkers&) = delete;
 
-  // Runs `change` under the lock and wakes every waiter.
-  template <typename Change>
-  void announce(Change&& change) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      change();
-    }
-    changed_.notify_all();
-  }
-  // Waits until `ready()` (checked under the lock) or stop(); returns ready().
-  template <typename Ready>
-  bool waitUntil(Ready&& ready) {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return stopped_ || ready(); });
-    return ready();
-  }
   // The caller has taken the findings of every piece before `piece`: their places in the window are free.
   void taken(size_t piece);
-  // No further piece is handed out; waiters wake.
-  void stop();
 
  private:
   void run(unsigned worker);
 
   Work work_;
-  size_t window_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  size_t next_ = 0;
-  size_t taken_ = 0;
-  bool stopped_ = false;
+  uint32_t window_;
+  std::atomic<uint32_t> next_{0};
+  std::atomic<uint32_t> taken_{0};
+  std::atomic<bool> stopped_{false};
   std::vector<std::thread> threads_;
 };
 
