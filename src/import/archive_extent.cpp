@@ -1,6 +1,5 @@
 #include "import/archive_extent.h"
 
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -35,7 +34,7 @@ struct PieceEnd {
 // (in file order) that holds a mark, ends short or fails to be read decides.
 PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, unsigned threads) {
   struct Piece {
-    std::atomic<uint32_t> done{0};  // the piece's number plus one, once found
+    PieceSignal done;  // the piece's number plus one, once found
     size_t got = 0;
     bool mark = false;
     size_t markAt = 0;
@@ -59,13 +58,12 @@ PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, uns
     } catch (...) {
       found.error = std::current_exception();
     }
-    found.done.store(static_cast<uint32_t>(index + 1), std::memory_order_release);
-    found.done.notify_one();
+    found.done.set(static_cast<uint32_t>(index + 1));
   });
   for (size_t index = 0;; ++index) {
     Piece& found = pieces[index % window];
     const auto number = static_cast<uint32_t>(index + 1);
-    for (uint32_t done; (done = found.done.load(std::memory_order_acquire)) != number;) found.done.wait(done);
+    found.done.wait([&](uint32_t done) { return done == number; }, PieceSignal::kCallerLooks);
     if (found.error) std::rethrow_exception(found.error);
     const uint64_t start = uint64_t{index} * size;
     if (found.mark) return {true, start + found.markAt};

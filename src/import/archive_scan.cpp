@@ -504,9 +504,9 @@ constexpr size_t kKeyReach = size_t{1} << 20;
 // worker, `settled` by the fold, `done` by the worker), each the piece's number plus one, so that a
 // place taken by a later piece tells apart. Each has one waiter: the fold, the worker, the caller.
 struct PieceRecords {
-  std::atomic<uint32_t> checked{0};
-  std::atomic<uint32_t> settled{0};
-  std::atomic<uint32_t> done{0};
+  std::atomic<uint32_t> checked{0};  // looked at by the fold, never waited for
+  PieceSignal settled;
+  PieceSignal done;
   // The shape (read in full with the bytes behind it, or what stopped the reading).
   bool whole = false;
   PieceShape shape{};
@@ -541,7 +541,7 @@ class PieceScan {
         blocks_(chooseBlockFunctions()),
         pieceSize_(pieceBytes(limits.pieces)),
         overhang_(std::min(pieceSize_, kOverhang)),
-        window_(2 * size_t{threads}),
+        window_(8 * size_t{threads}),
         pieces_(window_),
         buffers_(threads),
         threads_(threads) {}
@@ -554,11 +554,7 @@ class PieceScan {
     struct Stop {
       PieceScan& scan;
       ~Stop() {
-        scan.stopping_.store(true);
-        for (PieceRecords& piece : scan.pieces_) {
-          piece.settled.store(kStopped);
-          piece.settled.notify_all();
-        }
+        for (PieceRecords& piece : scan.pieces_) piece.settled.set(kStopped);
       }
     } stop{*this};
     bool pending = false;  // a record begun, whose end is not yet known to lie in a plain piece
@@ -566,7 +562,7 @@ class PieceScan {
     std::string pendingText;
     for (size_t index = 0;; ++index) {
       PieceRecords& slot = pieces_[index % window_];
-      for (uint32_t done; (done = slot.done.load(std::memory_order_acquire)) != number(index);) slot.done.wait(done);
+      slot.done.wait([&](uint32_t done) { return done == number(index); }, PieceSignal::kCallerLooks);
       const bool plain = slot.plain;
       const std::exception_ptr error = slot.error;
       const bool starts = slot.starts;
@@ -627,15 +623,13 @@ class PieceScan {
     } catch (...) {
       slot.error = std::current_exception();
     }
-    slot.checked.store(number(index), std::memory_order_release);
+    slot.checked.store(number(index));
     {
       std::lock_guard<std::mutex> hold(foldLock_);
       fold();
     }
-    for (uint32_t settled; (settled = slot.settled.load(std::memory_order_acquire)) != number(index);) {
-      if (stopping_.load()) return;
-      slot.settled.wait(settled);
-    }
+    if (slot.settled.wait([&](uint32_t settled) { return settled == number(index) || settled == kStopped; }) != number(index))
+      return;
     if (slot.plain) {
       try {
         findRecords(start, slot.quotesBefore, buffer, slot);
@@ -644,8 +638,7 @@ class PieceScan {
         slot.plain = false;
       }
     }
-    slot.done.store(number(index), std::memory_order_release);
-    slot.done.notify_one();
+    slot.done.set(number(index));
   }
 
   // Reads the block before the piece at `start`, the piece and the bytes behind it; false when the
@@ -677,7 +670,7 @@ class PieceScan {
   void fold() {
     for (;;) {
       PieceRecords& next = pieces_[folded_ % window_];
-      if (next.checked.load(std::memory_order_acquire) != number(folded_)) return;
+      if (next.checked.load() != number(folded_)) return;
       next.plain = !foldEnded_ && !next.error && next.whole && next.shape.plain[parity_];
       if (next.plain) {
         next.quotesBefore = quotes_;
@@ -686,8 +679,7 @@ class PieceScan {
       } else {
         foldEnded_ = true;
       }
-      next.settled.store(number(folded_), std::memory_order_release);
-      next.settled.notify_one();
+      next.settled.set(number(folded_));
       ++folded_;
     }
   }
@@ -746,7 +738,6 @@ class PieceScan {
   int parity_ = 0;
   uint64_t quotes_ = 0;
   uint64_t takeOver_ = 0;
-  std::atomic<bool> stopping_{false};
 };
 
 // Keys held in memory.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 namespace kestul {
 
 namespace {
@@ -10,6 +14,14 @@ constexpr unsigned kMostThreads = 8;
 constexpr size_t kSmallestPiece = 128;
 
 }  // namespace
+
+void PieceSignal::pause() {
+#if defined(__x86_64__) || defined(_M_X64)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 size_t pieceBytes(const PieceLimits& limits) {
   return (std::max(limits.pieceSize, kSmallestPiece) + 63) / 64 * 64;
@@ -36,31 +48,40 @@ size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t siz
 }
 
 PieceWorkers::PieceWorkers(unsigned threads, size_t window, Work work)
-    : work_(std::move(work)), window_(static_cast<uint32_t>(std::max<size_t>(window, 1))) {
+    : work_(std::move(work)), window_(std::max<size_t>(window, 1)) {
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { run(worker); });
 }
 
 PieceWorkers::~PieceWorkers() {
-  stopped_.store(true);
-  taken_.fetch_add(1);  // wakes the workers waiting for the window
-  taken_.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void PieceWorkers::taken(size_t piece) {
-  taken_.store(static_cast<uint32_t>(piece), std::memory_order_release);
-  taken_.notify_all();
+  bool waited;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // A worker waits only when the window is full, that is for this very piece.
+    waited = next_ >= taken_ + window_;
+    taken_ = piece;
+  }
+  if (waited) changed_.notify_all();
 }
 
 void PieceWorkers::run(unsigned worker) {
-  while (!stopped_.load()) {
-    const uint32_t piece = next_.fetch_add(1);
-    for (uint32_t taken; piece >= (taken = taken_.load(std::memory_order_acquire)) + window_;) {
-      if (stopped_.load()) return;
-      taken_.wait(taken);
+  for (;;) {
+    size_t piece;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [&] { return stopped_ || next_ < taken_ + window_; });
+      if (stopped_) return;
+      piece = next_++;
     }
-    if (stopped_.load()) return;
     work_(piece, worker);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <unordered_set>
@@ -14,22 +15,45 @@
 namespace kestul {
 namespace {
 
-// An archive in memory that hands out its bytes in pieces of varying size, as a pipe might.
+// An archive in memory that hands out its bytes in pieces of varying size, as a pipe might; with
+// positional reads (when asked) that also end short at places of their own. It counts the bytes that
+// read() handed out; skip() seeks, as a host file does.
 class MemoryFile final : public dos::InputFile {
  public:
-  MemoryFile(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), random_(seed) {}
+  MemoryFile(std::string bytes, uint32_t seed, bool positional = false)
+      : bytes_(std::move(bytes)), random_(seed), seed_(seed), positional_(positional) {}
   size_t read(char* buffer, size_t size) override {
     size_t piece = std::min({size, bytes_.size() - at_, size_t{1} + random_() % 5000});
     std::copy_n(bytes_.data() + at_, piece, buffer);
     at_ += piece;
+    readBytes_ += piece;
+    return piece;
+  }
+  uint64_t skip(uint64_t count) override {
+    const size_t by = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
+    at_ += by;
+    return by;
+  }
+  bool readsAt() const override { return positional_; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    if (!positional_) return InputFile::readAt(offset, buffer, size);
+    if (offset >= bytes_.size()) return 0;
+    // Short at a place that depends only on the offset, so that any thread may read.
+    const size_t shortAt = 1 + static_cast<size_t>((offset * 2654435761u + seed_) % 3000);
+    const size_t piece = std::min({size, bytes_.size() - static_cast<size_t>(offset), shortAt});
+    std::copy_n(bytes_.data() + offset, piece, buffer);
     return piece;
   }
   const std::string& path() const override { return path_; }
+  size_t readBytes() const { return readBytes_; }
 
  private:
   std::string bytes_;
   size_t at_ = 0;
   std::mt19937 random_;
+  uint32_t seed_;
+  bool positional_;
+  size_t readBytes_ = 0;
   std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
 };
 
@@ -83,8 +107,9 @@ Outcome reference(const std::string& bytes, const std::vector<RegistrationKey>& 
   return outcomeOf([&] { return referenceCheck(new MemoryFile(bytes, seed), keys); });
 }
 
+// The check; in pieces on several threads when `limits` asks for them (the file then has positional reads).
 Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, const ScanLimits& limits) {
-  MemoryFile file(bytes, seed);
+  MemoryFile file(bytes, seed, limits.pieces.threads > 1);
   return outcomeOf([&] {
     const ArchiveScan scan = scanArchive(file, keys, limits);
     // Where the data ends, whenever the reading went that far: always when no key was found.
@@ -98,7 +123,28 @@ Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys,
 }
 
 Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys, uint32_t seed, size_t buffer) {
-  return fast(bytes, keys, seed, ScanLimits{buffer});
+  ScanLimits limits;
+  limits.bufferSize = buffer;
+  return fast(bytes, keys, seed, limits);
+}
+
+// Pieces of `piece` bytes on `threads` threads, however short the archive.
+ScanLimits inPieces(size_t piece, unsigned threads, size_t buffer = kArchiveScanBuffer, uint64_t hashBits = ~uint64_t{0}) {
+  ScanLimits limits;
+  limits.bufferSize = buffer;
+  limits.hashBits = hashBits;
+  limits.pieces = {piece, threads, 0};
+  return limits;
+}
+
+// Hashes of two bits make most hits false and every hit is compared with the key list at once: only
+// the exact comparison decides.
+ScanLimits narrowHashes() {
+  ScanLimits limits;
+  limits.bufferSize = 200;
+  limits.heldKeyBytes = 0;
+  limits.hashBits = 3;
+  return limits;
 }
 
 std::string fieldLine(const std::string& text) { return "\"" + text + "\"\r\n"; }
@@ -232,9 +278,12 @@ TEST(ArchiveScanTest, GivesTheAnswerOfTheFieldRulesOnGeneratedArchives) {
     for (size_t buffer : buffers) {
       ASSERT_EQ(fast(g.bytes, g.keys, seed, buffer), expected) << "case " << n << ", buffer " << buffer;
     }
-    // Hashes of two bits make most hits false and every hit is compared with the key list at once:
-    // only the exact comparison decides.
-    ASSERT_EQ(fast(g.bytes, g.keys, seed, ScanLimits{200, 0, 3}), expected) << "case " << n << ", narrow hashes";
+    ASSERT_EQ(fast(g.bytes, g.keys, seed, narrowHashes()), expected) << "case " << n << ", narrow hashes";
+    // In pieces of a few records, so that every byte that matters falls at a piece's edge somewhere.
+    if (n % 2 == 0)
+      ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(128 + 64 * (n % 7), 3 + n % 4 / 2)), expected) << "case " << n << ", pieces";
+    if (n % 8 == 1)
+      ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(192, 4, 200, 3)), expected) << "case " << n << ", pieces, narrow hashes";
   }
   // The generated cases reach every kind of outcome.
   EXPECT_GT(errors, 200);
@@ -262,6 +311,99 @@ TEST(ArchiveScanTest, LongPlainArchivesWithOneOddSpot) {
     const Outcome expected = reference(bytes, keys, seed);
     for (size_t buffer : {size_t{128}, size_t{1000}, size_t{8192}, kArchiveScanBuffer})
       ASSERT_EQ(fast(bytes, keys, seed, buffer), expected) << "case " << n << ", buffer " << buffer;
+    for (size_t piece : {size_t{128}, size_t{448}, size_t{4096}})
+      ASSERT_EQ(fast(bytes, keys, seed, inPieces(piece, 4)), expected) << "case " << n << ", pieces of " << piece;
+  }
+}
+
+// The key of record `serial` of an archive made by plainArchive: a job prefix of its own.
+RegistrationKey serialKey(int serial) { return {"JOB", "REF " + std::to_string(serial), "   123", "POS 1", "AL-7700"}; }
+
+// Records of the plain shape, each of its own key, the first one's field 5 lengthened so that record
+// `aligned` starts at a multiple of `piece`. Returns that record's offset in `edge`.
+std::string plainArchive(int records, size_t piece, int aligned, size_t& edge) {
+  std::vector<std::string> texts;
+  for (int r = 0; r < records; ++r) texts.push_back(plainRecord(serialKey(r), r));
+  size_t before = 0;
+  for (int r = 0; r < aligned; ++r) before += texts[static_cast<size_t>(r)].size();
+  edge = (before + piece - 1) / piece * piece;
+  std::vector<std::string> first = recordFields(serialKey(0), 0);
+  first[4] += std::string(edge - before, 'p');
+  std::string bytes;
+  for (const std::string& f : first) bytes += fieldLine(f);
+  for (int r = 1; r < records; ++r) bytes += texts[static_cast<size_t>(r)];
+  return bytes;
+}
+
+// What lies at the edge of a piece, and on each byte around it (a quote, a CR, an LF, a field's first
+// byte; a record of the key in the first, the piece before the edge, the one behind it, the last): the plain pieces, their folding and the handover to the field reading must give the answer of
+// the reading from start to end.
+TEST(ArchiveScanTest, PiecesGiveTheSequentialAnswerWhateverLiesOnTheirEdges) {
+  const RegistrationKey absent{"NOT", "IN", "THE", "ARCHIVE", "X"};
+  constexpr int kRecords = 20;
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&, size_t)> apply;
+  } damages[] = {
+      {"none", [](std::string&, size_t) {}},
+      {"a stray end mark", [](std::string& b, size_t at) { b[at] = '\x1A'; }},
+      {"a NUL", [](std::string& b, size_t at) { b[at] = '\0'; }},
+      {"a byte left out", [](std::string& b, size_t at) { b.erase(at, 1); }},
+      {"a blank put in", [](std::string& b, size_t at) { b.insert(at, 1, ' '); }},
+      {"an unquoted field", [](std::string& b, size_t at) {
+         const size_t open = b.rfind("\r\n\"", at) + 2;
+         b.erase(b.find('"', open + 1), 1);
+         b.erase(open, 1);
+       }},
+      {"the data's end", [](std::string& b, size_t at) { b.resize(at); }},
+  };
+  for (size_t piece : {size_t{128}, size_t{256}, size_t{640}}) {
+    for (int aligned : {1, 13}) {
+      size_t edge = 0;
+      const std::string bytes = plainArchive(kRecords, piece, aligned, edge);
+      const std::vector<std::vector<RegistrationKey>> keySets = {
+          {absent}, {serialKey(0), absent}, {serialKey(aligned)}, {serialKey(aligned - 1)},
+          {serialKey(kRecords - 1), absent}, {serialKey(0), serialKey(kRecords - 1)}};
+      for (const Damage& damage : damages) {
+        for (int delta = -2; delta <= 2; ++delta) {
+          std::string damaged = bytes;
+          damage.apply(damaged, edge + static_cast<size_t>(delta));
+          for (const auto& keys : keySets) {
+            const Outcome expected = reference(damaged, keys, 1);
+            const std::string where = std::string(damage.name) + " at " + std::to_string(delta) + " from the edge of pieces of " +
+                                      std::to_string(piece) + " at record " + std::to_string(aligned);
+            ASSERT_EQ(fast(damaged, keys, 1, inPieces(piece, 3)), expected) << where;
+            if (keys.size() > 1)
+              ASSERT_EQ(fast(damaged, keys, 1, inPieces(piece, 4, 200, 3)), expected) << where << ", narrow hashes";
+          }
+        }
+      }
+    }
+  }
+}
+
+// The pieces do the reading of a long plain archive: the field reading takes only its last stretch,
+// and none of it when every key is met in the pieces.
+TEST(ArchiveScanTest, PiecesLeaveTheFieldReadingOnlyTheLastStretch) {
+  std::string bytes;
+  for (int r = 0; r < 3000; ++r) bytes += plainRecord(serialKey(r), r);
+  constexpr size_t kPiece = 4096;
+  {
+    MemoryFile file(bytes, 1, true);
+    const ArchiveScan scan = scanArchive(file, std::vector<RegistrationKey>{serialKey(-1)}, inPieces(kPiece, 4));
+    EXPECT_EQ(scan.match, ArchiveMatch::NoKeyFound);
+    ASSERT_TRUE(scan.extent);
+    EXPECT_EQ(scan.extent->length, bytes.size());
+    EXPECT_EQ(scan.extent->dataEnd, bytes.size());
+    // The last piece and the overhang of the one before it, and the record that reaches into them.
+    EXPECT_LT(file.readBytes(), 3 * kPiece);
+  }
+  {
+    MemoryFile file(bytes, 1, true);
+    const ArchiveScan scan = scanArchive(file, std::vector<RegistrationKey>{serialKey(1500), serialKey(2)}, inPieces(kPiece, 4));
+    EXPECT_EQ(scan.match, ArchiveMatch::SomeKeyFound);
+    EXPECT_FALSE(scan.extent);
+    EXPECT_EQ(file.readBytes(), 0u);
   }
 }
 
