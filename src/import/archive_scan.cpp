@@ -114,19 +114,27 @@ namespace portable {
 }  // namespace portable
 
 #if KESTUL_SCAN_DISPATCH
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,pclmul"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt,pclmul")
 // Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
 // the helpers inside is their own business.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 namespace avx2 {
 #define SCAN_AVX2 1
 #include "import/archive_scan_walk.inc"
 #undef SCAN_AVX2
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif
 #endif
 
 BlockFunctions chooseBlockFunctions() {

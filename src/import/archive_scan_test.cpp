@@ -280,10 +280,12 @@ TEST(ArchiveScanTest, GivesTheAnswerOfTheFieldRulesOnGeneratedArchives) {
     }
     ASSERT_EQ(fast(g.bytes, g.keys, seed, narrowHashes()), expected) << "case " << n << ", narrow hashes";
     // In pieces of a few records, so that every byte that matters falls at a piece's edge somewhere.
-    if (n % 2 == 0)
+    if (n % 2 == 0) {
       ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(128 + 64 * (n % 7), 3 + n % 4 / 2)), expected) << "case " << n << ", pieces";
-    if (n % 8 == 1)
+    }
+    if (n % 8 == 1) {
       ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(192, 4, 200, 3)), expected) << "case " << n << ", pieces, narrow hashes";
+    }
   }
   // The generated cases reach every kind of outcome.
   EXPECT_GT(errors, 200);
@@ -373,8 +375,9 @@ TEST(ArchiveScanTest, PiecesGiveTheSequentialAnswerWhateverLiesOnTheirEdges) {
             const std::string where = std::string(damage.name) + " at " + std::to_string(delta) + " from the edge of pieces of " +
                                       std::to_string(piece) + " at record " + std::to_string(aligned);
             ASSERT_EQ(fast(damaged, keys, 1, inPieces(piece, 3)), expected) << where;
-            if (keys.size() > 1)
+            if (keys.size() > 1) {
               ASSERT_EQ(fast(damaged, keys, 1, inPieces(piece, 4, 200, 3)), expected) << where << ", narrow hashes";
+            }
           }
         }
       }

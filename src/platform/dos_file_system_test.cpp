@@ -3,6 +3,9 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
@@ -180,6 +183,45 @@ TEST(DosFileSystem, ReadOnlyFilesAreDeletedAndReplaced) {
       EXPECT_EQ(readFile(file), c.after) << c.what;
     if (fs::exists(file)) fs::permissions(file, fs::perms::owner_all);
   }
+}
+
+// Positional reads of a host file: several threads at once, each at its own offsets, none of them
+// moving the position that read and skip go on from; short only at the end, nothing past it.
+TEST(DosFileSystem, ReadsAtAnOffsetFromSeveralThreadsAtOnce) {
+  TempDir dir;
+  std::string bytes(300000, ' ');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  writeFile(dir.path() / "alakopa.dat", bytes);
+  auto files = makeHostFileSystem();
+  std::unique_ptr<InputFile> in = files->openInput(dir.prefix() + "alakopa.dat");
+  ASSERT_TRUE(in->readsAt());
+  char first[10];
+  ASSERT_EQ(in->read(first, 5), 5u);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<char> buffer(70000);
+      for (size_t offset = t * 997; offset < bytes.size(); offset += 40000 + t) {
+        const size_t got = in->readAt(offset, buffer.data(), buffer.size());
+        const size_t expected = std::min(buffer.size(), bytes.size() - offset);
+        if (got == 0 || got > expected || std::string_view(buffer.data(), got) != std::string_view(bytes).substr(offset, got))
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  char past;
+  EXPECT_EQ(in->readAt(bytes.size(), &past, 1), 0u);
+  EXPECT_EQ(in->readAt(bytes.size() + 12345, &past, 1), 0u);
+  EXPECT_EQ(in->readAt(bytes.size() - 1, first + 9, 10), 1u);
+  EXPECT_EQ(first[9], bytes.back());
+  ASSERT_EQ(in->read(first, 5), 5u);
+  EXPECT_EQ(std::string_view(first, 5), std::string_view(bytes).substr(5, 5));
+  EXPECT_EQ(in->skip(100), 100u);
+  ASSERT_EQ(in->read(first, 5), 5u);
+  EXPECT_EQ(std::string_view(first, 5), std::string_view(bytes).substr(110, 5));
 }
 
 }  // namespace
