@@ -51,7 +51,11 @@ class PosixInputFile final : public InputFile {
     if (::lseek(fd_, static_cast<off_t>(static_cast<uint64_t>(at) + by), SEEK_SET) < 0) throwHostError(errno, path_);
     return by;
   }
-  bool readsAt() const override { return true; }
+  // A pipe or a device has no positions.
+  bool readsAt() const override {
+    struct stat info;
+    return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  }
   size_t readAt(uint64_t offset, char* buffer, size_t size) override {
     for (;;) {
       ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));

@@ -113,7 +113,8 @@ class WindowsInputFile final : public InputFile {
     at_ += by;
     return by;
   }
-  bool readsAt() const override { return true; }
+  // A pipe or a device has no positions.
+  bool readsAt() const override { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
   size_t readAt(uint64_t offset, char* buffer, size_t size) override {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
