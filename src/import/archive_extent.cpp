@@ -1,6 +1,7 @@
 #include "import/archive_extent.h"
 
 #include <cstring>
+#include <mutex>
 #include <exception>
 #include <limits>
 #include <string>
@@ -31,45 +32,42 @@ struct PieceEnd {
 };
 
 // The archive in pieces on `threads` workers, each piece looked through for the mark. The first piece
-// (in file order) that holds a mark, ends short or fails to be read decides.
+// (in file order) that holds a mark, ends short or fails to be read decides; the handing out stops
+// behind any such piece, and every piece before it is read whole.
 PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, unsigned threads) {
-  struct Piece {
-    PieceSignal done;  // the piece's number plus one, once found
-    size_t got = 0;
-    bool mark = false;
-    size_t markAt = 0;
-    std::exception_ptr error;
-  };
   const size_t size = pieceBytes(limits);
-  const size_t window = 2 * size_t{threads};
-  std::vector<Piece> pieces(window);
   std::vector<std::vector<char>> buffers(threads, std::vector<char>(size));
-  PieceWorkers workers(threads, window, [&](size_t index, unsigned worker) {
-    Piece& found = pieces[index % window];
-    std::vector<char>& buffer = buffers[worker];
-    found.error = nullptr;
-    found.mark = false;
+  std::mutex lock;
+  size_t decisive = SIZE_MAX;  // the first piece that ends the reading, under `lock`
+  PieceEnd end;
+  std::exception_ptr error;
+  PiecePool(threads).run(0, SIZE_MAX, [&](size_t index, unsigned worker) {
+    PieceEnd found;
+    std::exception_ptr failed;
+    const uint64_t start = uint64_t{index} * size;
     try {
-      found.got = readFully(archive, uint64_t{index} * size, buffer.data(), size);
-      if (const void* mark = std::memchr(buffer.data(), dos::kEndOfFileMark, found.got)) {
-        found.mark = true;
-        found.markAt = static_cast<size_t>(static_cast<const char*>(mark) - buffer.data());
+      char* bytes = buffers[worker].data();
+      const size_t got = readFully(archive, start, bytes, size);
+      if (const void* mark = std::memchr(bytes, dos::kEndOfFileMark, got)) {
+        found = {true, start + static_cast<uint64_t>(static_cast<const char*>(mark) - bytes)};
+      } else if (got < size) {
+        found = {false, start + got};
+      } else {
+        return true;
       }
     } catch (...) {
-      found.error = std::current_exception();
+      failed = std::current_exception();
     }
-    found.done.set(static_cast<uint32_t>(index + 1));
+    std::lock_guard<std::mutex> hold(lock);
+    if (index < decisive) {
+      decisive = index;
+      end = found;
+      error = failed;
+    }
+    return false;
   });
-  for (size_t index = 0;; ++index) {
-    Piece& found = pieces[index % window];
-    const auto number = static_cast<uint32_t>(index + 1);
-    found.done.wait([&](uint32_t done) { return done == number; }, PieceSignal::kCallerLooks);
-    if (found.error) std::rethrow_exception(found.error);
-    const uint64_t start = uint64_t{index} * size;
-    if (found.mark) return {true, start + found.markAt};
-    if (found.got < size) return {false, start + found.got};
-    workers.taken(index + 1);
-  }
+  if (error) std::rethrow_exception(error);
+  return end;
 }
 
 }  // namespace

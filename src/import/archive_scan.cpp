@@ -1,12 +1,10 @@
 #include "import/archive_scan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -100,11 +98,13 @@ struct PieceShape {
 
 using CheckPiece = PieceShape (*)(const char* data, size_t blocks, const char* before, uint64_t* quoteBits);
 using RecordStarts = size_t (*)(const uint64_t* quoteBits, size_t blocks, uint64_t& want, uint32_t* starts);
+using QuoteBits = void (*)(const char* data, size_t blocks, uint64_t* quoteBits);
 
 struct BlockFunctions {
   Walk walk;
   CheckPiece checkPiece;
   RecordStarts recordStarts;
+  QuoteBits quoteBits;
 };
 
 namespace portable {
@@ -141,9 +141,9 @@ BlockFunctions chooseBlockFunctions() {
 #if KESTUL_SCAN_DISPATCH
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
-    return {avx2::walk, avx2::checkPiece, avx2::recordStarts};
+    return {avx2::walk, avx2::checkPiece, avx2::recordStarts, avx2::quoteBitsOf};
 #endif
-  return {portable::walk, portable::checkPiece, portable::recordStarts};
+  return {portable::walk, portable::checkPiece, portable::recordStarts, portable::quoteBitsOf};
 }
 
 // The keys as the scan holds them: a hash of each, in a table sorted by hash. A record whose key
@@ -494,40 +494,42 @@ class Scanner {
 };
 
 // --- The archive in pieces ----------------------------------------------------------------------
-// Workers read the archive in pieces (archive_scan_pieces.h) and check each for the plain shape twice,
-// as if it began outside a quoted text and as if inside; the caller's thread folds the pieces' quotes
-// in order, which settles where each piece begins. A worker whose piece is then of the plain shape
-// finds its record starts (every 66th quote from the archive's first byte) and the key texts of the
-// records whose fields 1 to 3 are some key's; the caller meets these in archive order. Where the plain
-// shape ends (an odd byte, the end of the data, a record whose key fields reach too far), the
-// Scanner takes over at the start of the last record that the plain pieces hold whole, with every
-// rule of the field reading.
+// The archive is read in rounds of pieces (archive_scan_pieces.h). First the workers check each piece
+// of a round for the plain shape twice, as if it began outside a quoted text and as if inside; the
+// caller's thread folds the pieces' quotes in order, which settles where each piece begins and where
+// the plain pieces end. Then the workers read the plain pieces again for their record starts (every
+// 66th quote from the archive's first byte) and the key texts of the records whose fields 1 to 3 are
+// some key's, and the caller meets these in archive order. Where the plain shape ends (an odd byte,
+// the end of the data, a record whose key fields reach too far), the Scanner takes over at the start
+// of the last record that the plain pieces hold whole, with every rule of the field reading.
 
 // Bytes read behind a piece, for the key fields of the records that begin near its end; a record
 // whose key fields reach further has more read, up to kKeyReach.
 constexpr size_t kOverhang = size_t{16} << 10;
 constexpr size_t kKeyReach = size_t{1} << 20;
+// The pieces of a round (at least four for each worker), and its bytes at most: what is read for
+// nothing when every key is met early in it.
+constexpr size_t kRoundPieces = 64;
+constexpr size_t kRoundBytes = size_t{32} << 20;
 
-// A piece's place in the window: what its worker found, published step by step (`checked` by the
-// worker, `settled` by the fold, `done` by the worker), each the piece's number plus one, so that a
-// place taken by a later piece tells apart. Each has one waiter: the fold, the worker, the caller.
-struct PieceRecords {
-  std::atomic<uint32_t> checked{0};  // looked at by the fold, never waited for
-  PieceSignal settled;
-  PieceSignal done;
-  // The shape (read in full with the bytes behind it, or what stopped the reading).
-  bool whole = false;
+// What the first reading of a piece finds.
+struct PieceShapeFound {
+  size_t piece = SIZE_MAX;  // which piece, once found
+  bool whole = false;       // the piece and the bytes behind it were read in full
   PieceShape shape{};
   std::exception_ptr error;
-  // Settled by the fold: whether the pieces up to this one have the plain shape, the quotes before it.
-  bool plain = false;
-  uint64_t quotesBefore = 0;
-  // The records that begin in it: the last one's start, and the candidates before and at it.
+  uint64_t quotesBefore = 0;  // settled by the fold
+};
+
+// What the second reading of a plain piece finds: the records that begin in it.
+struct PieceRecords {
+  bool changed = false;  // the piece is no longer what the first reading found (the file was cut)
   bool starts = false;
   uint64_t lastStart = 0;
   bool overrun = false;  // the last start is a record whose key fields were not read
   std::vector<std::pair<uint64_t, size_t>> candidates;  // record start, end of its key text in `texts`
   std::string texts;
+  std::exception_ptr error;
 };
 
 // What a worker keeps between pieces.
@@ -549,56 +551,44 @@ class PieceScan {
         blocks_(chooseBlockFunctions()),
         pieceSize_(pieceBytes(limits.pieces)),
         overhang_(std::min(pieceSize_, kOverhang)),
-        window_(8 * size_t{threads}),
-        pieces_(window_),
+        round_(std::max<size_t>(4 * size_t{threads}, std::min(kRoundPieces, kRoundBytes / pieceSize_))),
         buffers_(threads),
         threads_(threads) {}
 
   // Meets the records of the plain pieces; AllKeysMet when every key is met, else TakeOver at
   // takeOver(). Read errors of a piece before that point are thrown.
   Outcome run() {
-    PieceWorkers workers(threads_, window_, [&](size_t piece, unsigned worker) { work(piece, buffers_[worker]); });
-    // Wakes the workers waiting for the fold before the pool waits for them.
-    struct Stop {
-      PieceScan& scan;
-      ~Stop() {
-        for (PieceRecords& piece : scan.pieces_) piece.settled.set(kStopped);
+    PiecePool pool(threads_);
+    std::vector<PieceShapeFound> shapes(round_);
+    std::vector<PieceRecords> records(round_);
+    for (size_t first = 0;; first += round_) {
+      pool.run(first, first + round_, [&](size_t index, unsigned worker) {
+        return checkShape(index, buffers_[worker], shapes[index - first]);
+      });
+      // The fold.
+      size_t plainEnd = first;
+      for (; plainEnd < first + round_; ++plainEnd) {
+        PieceShapeFound& found = shapes[plainEnd - first];
+        if (found.piece != plainEnd || found.error || !found.whole || !found.shape.plain[parity_]) break;
+        found.quotesBefore = quotes_;
+        quotes_ += found.shape.quotes;
+        parity_ ^= static_cast<int>(found.shape.quotes & 1);
       }
-    } stop{*this};
-    bool pending = false;  // a record begun, whose end is not yet known to lie in a plain piece
-    bool pendingCandidate = false;
-    std::string pendingText;
-    for (size_t index = 0;; ++index) {
-      PieceRecords& slot = pieces_[index % window_];
-      slot.done.wait([&](uint32_t done) { return done == number(index); }, PieceSignal::kCallerLooks);
-      const bool plain = slot.plain;
-      const std::exception_ptr error = slot.error;
-      const bool starts = slot.starts;
-      const uint64_t lastStart = slot.lastStart;
-      const bool overrun = slot.overrun;
-      std::vector<std::pair<uint64_t, size_t>> candidates = std::move(slot.candidates);
-      std::string texts = std::move(slot.texts);
-      workers.taken(index + 1);
-      if (!plain) {
-        if (error) std::rethrow_exception(error);
+      pool.run(first, plainEnd, [&](size_t index, unsigned worker) {
+        findRecords(index, shapes[index - first].quotesBefore, buffers_[worker], records[index - first]);
+        return true;
+      });
+      for (size_t index = first; index < plainEnd; ++index) {
+        PieceRecords& found = records[index - first];
+        if (found.error) std::rethrow_exception(found.error);
+        if (found.changed) return Outcome::TakeOver;
+        if (const std::optional<Outcome> outcome = meetRecords(found)) return *outcome;
+      }
+      if (plainEnd < first + round_) {
+        const PieceShapeFound& found = shapes[plainEnd - first];
+        if (found.piece == plainEnd && found.error) std::rethrow_exception(found.error);
         return Outcome::TakeOver;
       }
-      if (starts && pending && pendingCandidate && meet(pendingText)) return Outcome::AllKeysMet;
-      const std::string_view all = texts;
-      size_t from = 0;
-      for (const auto& [start, to] : candidates) {
-        if (start == lastStart) {
-          pendingText.assign(all.substr(from, to - from));
-        } else if (meet(all.substr(from, to - from))) {
-          return Outcome::AllKeysMet;
-        }
-        from = to;
-      }
-      if (!starts) continue;
-      takeOver_ = lastStart;
-      if (overrun) return Outcome::TakeOver;
-      pending = true;
-      pendingCandidate = !candidates.empty() && candidates.back().first == lastStart;
     }
   }
 
@@ -606,9 +596,6 @@ class PieceScan {
   uint64_t takeOver() const { return takeOver_; }
 
  private:
-  static constexpr uint32_t kStopped = ~uint32_t{0};
-  static uint32_t number(size_t piece) { return static_cast<uint32_t>(piece + 1); }
-
   // Meets a key text; true when every key is met for good.
   bool meet(std::string_view text) {
     keys_.table.meet(text);
@@ -617,36 +604,43 @@ class PieceScan {
     return !keys_.table.unmetLeft();
   }
 
-  void work(size_t index, PieceBuffer& buffer) noexcept {
-    PieceRecords& slot = pieces_[index % window_];
-    const uint64_t start = uint64_t{index} * pieceSize_;
-    slot.error = nullptr;
-    slot.plain = false;
-    slot.starts = slot.overrun = false;
-    try {
-      slot.whole = readPiece(start, buffer);
-      if (slot.whole)
-        slot.shape = blocks_.checkPiece(buffer.bytes.data() + kBlock, pieceSize_ / kBlock,
-                                        index > 0 ? buffer.bytes.data() : nullptr, buffer.quoteBits.data());
-    } catch (...) {
-      slot.error = std::current_exception();
-    }
-    slot.checked.store(number(index));
-    {
-      std::lock_guard<std::mutex> hold(foldLock_);
-      fold();
-    }
-    if (slot.settled.wait([&](uint32_t settled) { return settled == number(index) || settled == kStopped; }) != number(index))
-      return;
-    if (slot.plain) {
-      try {
-        findRecords(start, slot.quotesBefore, buffer, slot);
-      } catch (...) {
-        slot.error = std::current_exception();
-        slot.plain = false;
+  // Meets the candidates of a plain piece whose records are known to end in plain pieces: all but
+  // the one of its last record start, which waits for the next piece with a record start.
+  std::optional<Outcome> meetRecords(const PieceRecords& found) {
+    if (found.starts && pendingCandidate_ && meet(pendingText_)) return Outcome::AllKeysMet;
+    const std::string_view texts = found.texts;
+    size_t from = 0;
+    bool last = false;
+    for (const auto& [start, to] : found.candidates) {
+      if (start == found.lastStart) {
+        pendingText_.assign(texts.substr(from, to - from));
+        last = true;
+      } else if (meet(texts.substr(from, to - from))) {
+        return Outcome::AllKeysMet;
       }
+      from = to;
     }
-    slot.done.set(number(index));
+    if (!found.starts) return std::nullopt;
+    takeOver_ = found.lastStart;
+    if (found.overrun) return Outcome::TakeOver;
+    pendingCandidate_ = last;
+    return std::nullopt;
+  }
+
+  // The first reading of a piece; false when the plain pieces cannot reach beyond it.
+  bool checkShape(size_t index, PieceBuffer& buffer, PieceShapeFound& found) noexcept {
+    found.error = nullptr;
+    found.shape = {};
+    try {
+      found.whole = readPiece(uint64_t{index} * pieceSize_, buffer);
+      if (found.whole)
+        found.shape = blocks_.checkPiece(buffer.bytes.data() + kBlock, pieceSize_ / kBlock,
+                                         index > 0 ? buffer.bytes.data() : nullptr, buffer.quoteBits.data());
+    } catch (...) {
+      found.error = std::current_exception();
+    }
+    found.piece = index;
+    return !found.error && found.whole && (found.shape.plain[0] || found.shape.plain[1]);
   }
 
   // Reads the block before the piece at `start`, the piece and the bytes behind it; false when the
@@ -672,47 +666,38 @@ class PieceScan {
     return got > 0;
   }
 
-  // The pieces checked since the last fold, in order: each one's start inside or outside a text
-  // follows from the quotes before it, and the first one not of the plain shape ends the plain
-  // pieces; every piece checked behind it is settled as not plain. Runs under foldLock_.
-  void fold() {
-    for (;;) {
-      PieceRecords& next = pieces_[folded_ % window_];
-      if (next.checked.load() != number(folded_)) return;
-      next.plain = !foldEnded_ && !next.error && next.whole && next.shape.plain[parity_];
-      if (next.plain) {
-        next.quotesBefore = quotes_;
-        quotes_ += next.shape.quotes;
-        parity_ ^= static_cast<int>(next.shape.quotes & 1);
-      } else {
-        foldEnded_ = true;
-      }
-      next.settled.set(number(folded_));
-      ++folded_;
-    }
-  }
-
-  // The records that begin in a piece of the plain shape, `quotesBefore` quotes from the archive's start.
-  void findRecords(uint64_t start, uint64_t quotesBefore, PieceBuffer& buffer, PieceRecords& records) {
-    const size_t piece = static_cast<size_t>(start - buffer.offset);  // of the piece's first byte in the buffer
-    uint64_t want = (kQuotesPerRecord - quotesBefore % kQuotesPerRecord) % kQuotesPerRecord;
-    buffer.starts.resize(pieceSize_ / (2 * kBlock) + 1);
-    const size_t count = blocks_.recordStarts(buffer.quoteBits.data(), pieceSize_ / kBlock, want, buffer.starts.data());
-    std::string text;
+  // The second reading of a plain piece, `quotesBefore` quotes from the archive's start: its records.
+  void findRecords(size_t index, uint64_t quotesBefore, PieceBuffer& buffer, PieceRecords& records) noexcept {
+    records.changed = records.starts = records.overrun = false;
     records.candidates.clear();
     records.texts.clear();
-    for (size_t i = 0; i < count; ++i) {
-      const size_t at = piece + buffer.starts[i];
-      records.starts = true;
-      records.lastStart = buffer.offset + at;
-      if (!recordKey(buffer, at, text)) {
-        records.overrun = true;
+    records.error = nullptr;
+    try {
+      const uint64_t start = uint64_t{index} * pieceSize_;
+      if (!readPiece(start, buffer)) {
+        records.changed = true;
         return;
       }
-      if (!text.empty()) {
-        records.texts += text;
-        records.candidates.emplace_back(records.lastStart, records.texts.size());
+      blocks_.quoteBits(buffer.bytes.data() + kBlock, pieceSize_ / kBlock, buffer.quoteBits.data());
+      uint64_t want = (kQuotesPerRecord - quotesBefore % kQuotesPerRecord) % kQuotesPerRecord;
+      buffer.starts.resize(pieceSize_ / (2 * kBlock) + 1);
+      const size_t count = blocks_.recordStarts(buffer.quoteBits.data(), pieceSize_ / kBlock, want, buffer.starts.data());
+      std::string text;
+      for (size_t i = 0; i < count; ++i) {
+        const size_t at = kBlock + buffer.starts[i];
+        records.starts = true;
+        records.lastStart = buffer.offset + at;
+        if (!recordKey(buffer, at, text)) {
+          records.overrun = true;
+          return;
+        }
+        if (!text.empty()) {
+          records.texts += text;
+          records.candidates.emplace_back(records.lastStart, records.texts.size());
+        }
       }
+    } catch (...) {
+      records.error = std::current_exception();
     }
   }
 
@@ -735,16 +720,14 @@ class PieceScan {
   BlockFunctions blocks_;
   size_t pieceSize_;
   size_t overhang_;
-  size_t window_;
-  std::vector<PieceRecords> pieces_;
+  size_t round_;
   std::vector<PieceBuffer> buffers_;
   unsigned threads_;
-  // The fold, under its lock.
-  std::mutex foldLock_;
-  size_t folded_ = 0;
-  bool foldEnded_ = false;
+  // The fold, and the record begun in a plain piece whose end is not yet known to lie in one.
   int parity_ = 0;
   uint64_t quotes_ = 0;
+  bool pendingCandidate_ = false;
+  std::string pendingText_;
   uint64_t takeOver_ = 0;
 };
 

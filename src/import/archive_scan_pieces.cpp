@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
-
 namespace kestul {
 
 namespace {
@@ -14,14 +10,6 @@ constexpr unsigned kMostThreads = 8;
 constexpr size_t kSmallestPiece = 128;
 
 }  // namespace
-
-void PieceSignal::pause() {
-#if defined(__x86_64__) || defined(_M_X64)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 size_t pieceBytes(const PieceLimits& limits) {
   return (std::max(limits.pieceSize, kSmallestPiece) + 63) / 64 * 64;
@@ -47,42 +35,52 @@ size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t siz
   return have;
 }
 
-PieceWorkers::PieceWorkers(unsigned threads, size_t window, Work work)
-    : work_(std::move(work)), window_(std::max<size_t>(window, 1)) {
+PiecePool::PiecePool(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { run(worker); });
+  for (unsigned worker = 0; worker < threads; ++worker) threads_.emplace_back([this, worker] { serve(worker); });
 }
 
-PieceWorkers::~PieceWorkers() {
+PiecePool::~PiecePool() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    stopped_ = true;
+    quit_ = true;
   }
-  changed_.notify_all();
+  started_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
-void PieceWorkers::taken(size_t piece) {
-  bool waited;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    // A worker waits only when the window is full, that is for this very piece.
-    waited = next_ >= taken_ + window_;
-    taken_ = piece;
-  }
-  if (waited) changed_.notify_all();
+void PiecePool::run(size_t first, size_t last, const Work& work) {
+  if (first >= last) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  next_.store(first);
+  last_.store(last);
+  work_ = &work;
+  busy_ = static_cast<unsigned>(threads_.size());
+  ++round_;
+  started_.notify_all();
+  finished_.wait(hold, [&] { return busy_ == 0; });
+  work_ = nullptr;
 }
 
-void PieceWorkers::run(unsigned worker) {
+void PiecePool::serve(unsigned worker) {
+  uint64_t seen = 0;
   for (;;) {
-    size_t piece;
+    const Work* work;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return stopped_ || next_ < taken_ + window_; });
-      if (stopped_) return;
-      piece = next_++;
+      started_.wait(hold, [&] { return quit_ || round_ != seen; });
+      if (quit_) return;
+      seen = round_;
+      work = work_;
     }
-    work_(piece, worker);
+    for (size_t piece; (piece = next_.fetch_add(1)) < last_.load();) {
+      if ((*work)(piece, worker)) continue;
+      // No piece behind this one is handed out; those already out are done.
+      for (size_t last = last_.load(); piece + 1 < last && !last_.compare_exchange_weak(last, piece + 1);) {
+      }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--busy_ == 0) finished_.notify_one();
   }
 }
 

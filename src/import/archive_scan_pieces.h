@@ -36,75 +36,33 @@ size_t pieceBytes(const PieceLimits& limits);
 // Reads `size` bytes at `offset`, repeating short reads; fewer only at the end of the file.
 size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t size);
 
-// A number that one thread sets and one other waits for (a piece's step: its number plus one). A
-// piece takes tens of microseconds, so the waiter looks again and again for a while before it sleeps:
-// a sleep and a wakeup for every piece would cost more than the work.
-class PieceSignal {
+// Worker threads for runs over pieces. run() hands out the pieces of a range in order, each to one
+// worker, and returns when every piece handed out is done; the workers wait in between, so that a
+// run costs two signals however many pieces it holds. `work(piece, worker)` (worker: 0 to threads - 1,
+// for buffers of its own) runs without a lock, must not throw (it keeps its errors with its findings)
+// and returns false to stop the handing out behind its piece.
+class PiecePool {
  public:
-  // A worker waits for the pieces before its own, a few microseconds; the caller, which takes the
-  // pieces one after another, for the next one, which the workers finish at their pace.
-  static constexpr int kWorkerLooks = 256;
-  static constexpr int kCallerLooks = 1 << 14;
+  using Work = std::function<bool(size_t piece, unsigned worker)>;
+  explicit PiecePool(unsigned threads);
+  ~PiecePool();
+  PiecePool(const PiecePool&) = delete;
+  PiecePool& operator=(const PiecePool&) = delete;
 
-  void set(uint32_t value) {
-    value_.store(value);
-    // Both sequentially consistent: either the waiter sees the value before it sleeps, or this sees
-    // the waiter asleep (and waits for the lock until it truly is).
-    if (sleeping_.load()) {
-      std::lock_guard<std::mutex> hold(lock_);
-      changed_.notify_all();
-    }
-  }
-  // Waits until `ready(value)`, looking `looks` times before it sleeps; returns the value.
-  template <typename Ready>
-  uint32_t wait(Ready&& ready, int looks = kWorkerLooks) {
-    for (int look = 0; look < looks; ++look) {
-      const uint32_t value = value_.load();
-      if (ready(value)) return value;
-      pause();
-    }
-    std::unique_lock<std::mutex> hold(lock_);
-    sleeping_.store(true);
-    changed_.wait(hold, [&] { return ready(value_.load()); });
-    sleeping_.store(false);
-    return value_.load();
-  }
+  void run(size_t first, size_t last, const Work& work);
 
  private:
-  static void pause();
+  void serve(unsigned worker);
 
-  std::atomic<uint32_t> value_{0};
-  std::atomic<bool> sleeping_{false};
   std::mutex lock_;
-  std::condition_variable changed_;
-};
-
-// Worker threads that hand out pieces 0, 1, 2, ... in order to `work(piece, worker)` (worker: 0 to
-// threads - 1, for buffers of its own), never more than `window` pieces ahead of the first one the
-// caller has not taken yet (taken()). The work must not throw: it keeps its errors with its findings,
-// and publishes them through signals of its own, each with one waiter. The destructor stops handing
-// out pieces and waits for the work in hand.
-class PieceWorkers {
- public:
-  using Work = std::function<void(size_t piece, unsigned worker)>;
-  PieceWorkers(unsigned threads, size_t window, Work work);
-  ~PieceWorkers();
-  PieceWorkers(const PieceWorkers&) = delete;
-  PieceWorkers& operator=(const PieceWorkers&) = delete;
-
-  // The caller has taken the findings of every piece before `piece`: their places in the window are free.
-  void taken(size_t piece);
-
- private:
-  void run(unsigned worker);
-
-  Work work_;
-  size_t window_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  size_t next_ = 0;
-  size_t taken_ = 0;
-  bool stopped_ = false;
+  std::condition_variable started_;
+  std::condition_variable finished_;
+  const Work* work_ = nullptr;
+  uint64_t round_ = 0;
+  unsigned busy_ = 0;
+  bool quit_ = false;
+  std::atomic<size_t> next_{0};
+  std::atomic<size_t> last_{0};
   std::vector<std::thread> threads_;
 };
 
