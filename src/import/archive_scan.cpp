@@ -507,6 +507,9 @@ class Scanner {
 // whose key fields reach further has more read, up to kKeyReach.
 constexpr size_t kOverhang = size_t{16} << 10;
 constexpr size_t kKeyReach = size_t{1} << 20;
+// The key texts held for one piece until they are met. An archive where many records are candidates
+// (the same job registered before) is read on by the Scanner, whose hits are confirmed as it goes.
+constexpr size_t kPieceKeyBytes = size_t{32} << 10;
 // The pieces of a round (at least four for each worker), and its bytes at most: what is read for
 // nothing when every key is met early in it.
 constexpr size_t kRoundPieces = 64;
@@ -526,7 +529,7 @@ struct PieceRecords {
   bool changed = false;  // the piece is no longer what the first reading found (the file was cut)
   bool starts = false;
   uint64_t lastStart = 0;
-  bool overrun = false;  // the last start is a record whose key fields were not read
+  bool overrun = false;  // the Scanner takes over at the last start (its key fields reach too far, or too many were held)
   std::vector<std::pair<uint64_t, size_t>> candidates;  // record start, end of its key text in `texts`
   std::string texts;
   std::exception_ptr error;
@@ -694,6 +697,10 @@ class PieceScan {
         if (!text.empty()) {
           records.texts += text;
           records.candidates.emplace_back(records.lastStart, records.texts.size());
+          if (records.texts.size() > kPieceKeyBytes) {
+            records.overrun = true;
+            return;
+          }
         }
       }
     } catch (...) {

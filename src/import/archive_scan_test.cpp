@@ -410,6 +410,20 @@ TEST(ArchiveScanTest, PiecesLeaveTheFieldReadingOnlyTheLastStretch) {
   }
 }
 
+// Every record a candidate (the job registered before, other positions): more key texts than the
+// pieces hold are left to the Scanner, with the same answer.
+TEST(ArchiveScanTest, PiecesWhereEveryRecordIsACandidate) {
+  const RegistrationKey job{"JOB", "REF 1", "   123", "POS", "AL-7700"};
+  std::string bytes;
+  for (int r = 0; r < 4000; ++r) bytes += plainRecord({job[0], job[1], job[2], "POS " + std::to_string(r), job[4]}, r);
+  const RegistrationKey last{job[0], job[1], job[2], "POS 3999", job[4]};
+  for (const std::vector<RegistrationKey>& keys : {std::vector<RegistrationKey>{job}, std::vector<RegistrationKey>{job, last}}) {
+    const Outcome expected = reference(bytes, keys, 1);
+    EXPECT_EQ(fast(bytes, keys, 1, inPieces(size_t{64} << 10, 4)), expected);
+    EXPECT_EQ(fast(bytes, keys, 1, inPieces(size_t{64} << 10, 4, kArchiveScanBuffer, 3)), expected);
+  }
+}
+
 TEST(ArchiveScanTest, FieldRulesThatDecideTheAnswer) {
   const RegistrationKey key{"JOB", "REF", "   123", "POS 1", "P100"};
   const std::string plain = plainRecord(key, 1);
