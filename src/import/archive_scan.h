@@ -65,8 +65,13 @@ struct ScanLimits {
 // between two records. Reaching the end of the data inside a record while some key is still unmet is
 // "Input past end of file" naming the archive's path; read errors of the file go on as they are.
 //
+// A long archive with positional reads is read in pieces on several threads as far as its records
+// have the plain shape, and from there on as above; the answer is the same.
+//
 // Memory: the read buffer, 16 bytes and a hash of fields 1 to 3 for each key, and the held key texts,
-// whatever the size of the archive. Nothing is kept of fields outside the key.
+// whatever the size of the archive; read in pieces, a piece for each worker (8 of 512 KiB at most)
+// and the key texts of a round of pieces (32 KiB a piece at most). Nothing is kept of fields outside
+// the key.
 ArchiveScan scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits = {});
 ArchiveScan scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys,
                         const ScanLimits& limits = {});

@@ -1,15 +1,15 @@
 // The archive read in pieces on several threads at once (InputFile::readAt), for the passes over all
 // of it: the end-mark pass (archive_extent.h) and the duplicate check (archive_scan.h). Workers take
-// the pieces in order and each publishes what it found in its piece; the caller takes the findings in
+// the pieces in order and each keeps what it found in its piece; the caller looks at the findings in
 // piece order and decides, so that the answer is the one reading from start to end gives.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
