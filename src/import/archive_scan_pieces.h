@@ -19,7 +19,7 @@ namespace kestul {
 
 struct PieceLimits {
   // Bytes of a piece (rounded up to a multiple of 64, 128 at least).
-  size_t pieceSize = size_t{512} << 10;
+  size_t pieceSize = size_t{256} << 10;
   // Worker threads; 0: as many as the processor has, 8 at most.
   unsigned threads = 0;
   // A file shorter than this is read from start to end on the caller's thread.
