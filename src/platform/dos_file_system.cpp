@@ -144,11 +144,15 @@ class DosFileSystem final : public FileSystem {
     if (parsed.drive != 0) {
       out.host = host_->driveRoot(parsed.drive);
       if (out.host.empty()) throw Error(ErrorCode::PathNotFound, std::string(dosPath));
-      // A drive that is not there (no stick in it) is a missing folder on the way.
-      if (!host_->status(out.host, true).exists) out.folderMissing = !parsed.components.empty();
     } else if (parsed.rooted) {
       out.host = host_->root();
     }
+    if (std::optional<std::string> asWritten = foundAsWritten(out.host, parsed.components)) {
+      out.host = std::move(*asWritten);
+      return out;
+    }
+    // A drive that is not there (no stick in it) is a missing folder on the way.
+    if (parsed.drive != 0 && !host_->status(out.host, true).exists) out.folderMissing = !parsed.components.empty();
     for (size_t i = 0; i < parsed.components.size(); ++i) {
       const std::string& component = parsed.components[i];
       if (out.folderMissing || component == "." || component == "..") {
@@ -161,6 +165,19 @@ class DosFileSystem final : public FileSystem {
     }
     if (out.host.empty()) out.host.push_back('.');
     return out;
+  }
+
+  // The host path of `components` under `start` when the host finds it under exactly the names
+  // written, with one look instead of one for each component: each of them would be found as it is
+  // (findInFolder's first step), so the path is the same as the lookup one by one would give. A
+  // path that is not there so is left to that lookup, which tells a missing file from a missing
+  // folder and finds names in another letter case or by their alias.
+  std::optional<std::string> foundAsWritten(const std::string& start, const std::vector<std::string>& components) {
+    if (!host_->findsNamesAsWritten() || components.empty()) return std::nullopt;
+    std::string path = start;
+    for (const std::string& component : components) path = join(path, component);
+    if (!host_->status(path, false).exists) return std::nullopt;
+    return path;
   }
 
   // Whether the folder that should hold `resolved` is missing: tells "File not found" from "Path not found".
