@@ -147,35 +147,46 @@ class DosFileSystem final : public FileSystem {
     } else if (parsed.rooted) {
       out.host = host_->root();
     }
-    if (std::optional<std::string> asWritten = foundAsWritten(out.host, parsed.components)) {
+    const std::vector<std::string>& components = parsed.components;
+    if (std::optional<std::string> asWritten = foundAsWritten(out.host, components, components.size())) {
       out.host = std::move(*asWritten);
       return out;
     }
-    // A drive that is not there (no stick in it) is a missing folder on the way.
-    if (parsed.drive != 0 && !host_->status(out.host, true).exists) out.folderMissing = !parsed.components.empty();
-    for (size_t i = 0; i < parsed.components.size(); ++i) {
-      const std::string& component = parsed.components[i];
+    // A new file, or one in another letter case, in a folder that is there as written: only the last
+    // component is looked for.
+    size_t first = 0;
+    const size_t folderCount = components.empty() ? 0 : components.size() - 1;
+    if (std::optional<std::string> folder = foundAsWritten(out.host, components, folderCount)) {
+      out.host = std::move(*folder);
+      first = folderCount;
+    } else if (parsed.drive != 0 && !host_->status(out.host, true).exists) {
+      // A drive that is not there (no stick in it) is a missing folder on the way.
+      out.folderMissing = !components.empty();
+    }
+    for (size_t i = first; i < components.size(); ++i) {
+      const std::string& component = components[i];
       if (out.folderMissing || component == "." || component == "..") {
         out.host = join(out.host, component);
         continue;
       }
       std::optional<std::string> hostName = findInFolder(out.host, component);
       out.host = join(out.host, hostName ? *hostName : component);
-      if (!hostName && i + 1 < parsed.components.size()) out.folderMissing = true;
+      if (!hostName && i + 1 < components.size()) out.folderMissing = true;
     }
     if (out.host.empty()) out.host.push_back('.');
     return out;
   }
 
-  // The host path of `components` under `start` when the host finds it under exactly the names
-  // written, with one look instead of one for each component: each of them would be found as it is
-  // (findInFolder's first step), so the path is the same as the lookup one by one would give. A
-  // path that is not there so is left to that lookup, which tells a missing file from a missing
+  // The host path of the first `count` components under `start` when the host finds it under exactly
+  // the names written, with one look instead of one for each component: each of them would be found
+  // as it is (findInFolder's first step), so the path is the same as the lookup one by one would give.
+  // A path that is not there so is left to that lookup, which tells a missing file from a missing
   // folder and finds names in another letter case or by their alias.
-  std::optional<std::string> foundAsWritten(const std::string& start, const std::vector<std::string>& components) {
-    if (!host_->findsNamesAsWritten() || components.empty()) return std::nullopt;
+  std::optional<std::string> foundAsWritten(const std::string& start, const std::vector<std::string>& components,
+                                            size_t count) {
+    if (!host_->findsNamesAsWritten() || count == 0) return std::nullopt;
     std::string path = start;
-    for (const std::string& component : components) path = join(path, component);
+    for (size_t i = 0; i < count; ++i) path = join(path, components[i]);
     if (!host_->status(path, false).exists) return std::nullopt;
     return path;
   }
