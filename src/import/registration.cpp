@@ -103,6 +103,7 @@ void appendLine(std::string& text, std::string_view field) {
 ArchiveText archiveTextOf(const Context& context, const std::string& records) {
   ArchiveText text;
   text.held.emplace();
+  text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
   suite::TextReader in = suite::TextReader::open(context.files(), records);
   while (!in.atEnd()) {
     const std::string field = in.readField();
