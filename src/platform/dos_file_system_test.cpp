@@ -81,7 +81,10 @@ TEST(DosFileSystem, EachCallFindsTheFolderAsItStandsThen) {
   EXPECT_TRUE(files->exists(path));
   fs::rename(dir.path() / "NEW.TXT", dir.path() / "new.txt");
   EXPECT_TRUE(files->exists(path));
+#ifndef _WIN32
+  // A host that ignores letter case keeps a name's case as its file system does (Wine: as it was).
   EXPECT_EQ(files->hostPath(path), (dir.path() / "new.txt").string());
+#endif
   fs::remove(dir.path() / "new.txt");
   EXPECT_FALSE(files->exists(path));
   EXPECT_EQ(errorOf([&] { files->openInput(path); }), ErrorCode::FileNotFound);
