@@ -1,6 +1,8 @@
 #include "import/registration.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <optional>
@@ -95,9 +97,12 @@ struct ArchiveText {
 };
 
 void appendLine(std::string& text, std::string_view field) {
-  text += '"';
-  text += field;
-  text += "\"\r\n";
+  const size_t at = text.size();
+  text.resize(at + field.size() + 4);
+  char* out = text.data() + at;
+  *out++ = '"';
+  out = std::copy(field.begin(), field.end(), out);
+  std::memcpy(out, "\"\r\n", 3);
 }
 
 ArchiveText archiveTextOf(const Context& context, const std::string& records) {
@@ -105,8 +110,9 @@ ArchiveText archiveTextOf(const Context& context, const std::string& records) {
   text.held.emplace();
   text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
   suite::TextReader in = suite::TextReader::open(context.files(), records);
+  std::string field;  // one string for every field: its room is kept from one to the next
   while (!in.atEnd()) {
-    const std::string field = in.readField();
+    in.readFields({&field, 1});
     text.length += field.size() + 4;
     if (!text.held) continue;
     if (text.length > ArchiveText::kHeldText)
