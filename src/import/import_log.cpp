@@ -31,7 +31,7 @@ void ImportLog::started(std::string_view user) {
       length = site_.files.openInput(path())->skip(UINT64_MAX);
       if (length > 0 && length < kLogBound) {
         std::unique_ptr<dos::InputFile> in = site_.files.openInput(path());
-        if (in->skip(length - 1) == length - 1 && in->read(&last, 1) != 1) last = '\n';
+        if (in->skip(length - 1) != length - 1 || in->read(&last, 1) != 1) last = '\n';
       }
     }
     if (length >= kLogBound) {
