@@ -269,11 +269,15 @@ class Bench:
             if "kestul" in row["name"]:
                 peaks.append(row["mib"])
         if peaks and self.imports:
-            smallest, largest = self.imports[SIZES[0]], self.imports[SIZES[-1]]
+            # An archive of a few MiB is read on one thread, a longer one in pieces on several: memory
+            # must not grow with the archive from there on, and the step between the two is shown.
+            small, middle, large = (self.imports[size] for size in SIZES)
             self.target("peak memory of every import case: under 16 MiB", max(peaks) < 16,
                         "%.1f to %.1f MiB" % (min(peaks), max(peaks)))
-            self.target("import of 2,000 cuts: as much memory with %s records as with %s" % (f"{SIZES[-1]:,}", f"{SIZES[0]:,}"),
-                        abs(largest - smallest) <= 1, "%.1f and %.1f MiB" % (largest, smallest))
+            self.target("import of 2,000 cuts: as much memory with %s records as with %s" % (f"{SIZES[-1]:,}", f"{SIZES[1]:,}"),
+                        abs(large - middle) <= 1,
+                        "%.1f and %.1f MiB, both read in pieces; %.1f MiB with %s records, read on one thread"
+                        % (large, middle, small, f"{SIZES[0]:,}"))
         print()
         print("Targets (every ratio against a floor measured in this run):")
         for line in self.targets:
