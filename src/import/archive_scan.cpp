@@ -98,13 +98,11 @@ struct PieceShape {
 
 using CheckPiece = PieceShape (*)(const char* data, size_t blocks, const char* before, uint64_t* quoteBits);
 using RecordStarts = size_t (*)(const uint64_t* quoteBits, size_t blocks, uint64_t& want, uint32_t* starts);
-using QuoteBits = void (*)(const char* data, size_t blocks, uint64_t* quoteBits);
 
 struct BlockFunctions {
   Walk walk;
   CheckPiece checkPiece;
   RecordStarts recordStarts;
-  QuoteBits quoteBits;
 };
 
 namespace portable {
@@ -141,9 +139,9 @@ BlockFunctions chooseBlockFunctions() {
 #if KESTUL_SCAN_DISPATCH
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
-    return {avx2::walk, avx2::checkPiece, avx2::recordStarts, avx2::quoteBitsOf};
+    return {avx2::walk, avx2::checkPiece, avx2::recordStarts};
 #endif
-  return {portable::walk, portable::checkPiece, portable::recordStarts, portable::quoteBitsOf};
+  return {portable::walk, portable::checkPiece, portable::recordStarts};
 }
 
 // The keys as the scan holds them: a hash of each, in a table sorted by hash. A record whose key
@@ -494,12 +492,13 @@ class Scanner {
 };
 
 // --- The archive in pieces ----------------------------------------------------------------------
-// The archive is read in rounds of pieces (archive_scan_pieces.h). First the workers check each piece
-// of a round for the plain shape twice, as if it began outside a quoted text and as if inside; the
-// caller's thread folds the pieces' quotes in order, which settles where each piece begins and where
-// the plain pieces end. Then the workers read the plain pieces again for their record starts (every
+// The archive is read in rounds of pieces (archive_scan_pieces.h), each piece once, into a buffer of
+// its own that the round keeps. First the workers check each piece of a round for the plain shape
+// twice, as if it began outside a quoted text and as if inside, and keep its quote bits; the caller's
+// thread folds the pieces' quotes in order, which settles where each piece begins and where the plain
+// pieces end. Then the workers find the record starts of the plain pieces in their quote bits (every
 // 66th quote from the archive's first byte) and the key texts of the records whose fields 1 to 3 are
-// some key's, and the caller meets these in archive order. Where the plain shape ends (an odd byte,
+// some key's, in the bytes kept, and the caller meets these in archive order. Where the plain shape ends (an odd byte,
 // the end of the data, a record whose key fields reach too far), the Scanner takes over at the start
 // of the last record that the plain pieces hold whole, with every rule of the field reading.
 
@@ -510,10 +509,6 @@ constexpr size_t kKeyReach = size_t{1} << 20;
 // The key texts held for one piece until they are met. An archive where many records are candidates
 // (the same job registered before) is read on by the Scanner, whose hits are confirmed as it goes.
 constexpr size_t kPieceKeyBytes = size_t{32} << 10;
-// The pieces of a round (at least four for each worker), and its bytes at most: what is read for
-// nothing when every key is met early in it.
-constexpr size_t kRoundPieces = 64;
-constexpr size_t kRoundBytes = size_t{32} << 20;
 
 // What the first reading of a piece finds.
 struct PieceShapeFound {
@@ -524,9 +519,8 @@ struct PieceShapeFound {
   uint64_t quotesBefore = 0;  // settled by the fold
 };
 
-// What the second reading of a plain piece finds: the records that begin in it.
+// What the second look at a plain piece finds: the records that begin in it.
 struct PieceRecords {
-  bool changed = false;  // the piece is no longer what the first reading found (the file was cut)
   bool starts = false;
   uint64_t lastStart = 0;
   bool overrun = false;  // the Scanner takes over at the last start (its key fields reach too far, or too many were held)
@@ -535,13 +529,24 @@ struct PieceRecords {
   std::exception_ptr error;
 };
 
-// What a worker keeps between pieces.
+// Bytes of the archive as read.
 struct PieceBuffer {
-  std::vector<char> bytes;  // the block before the piece, the piece, the bytes behind it
+  std::vector<char> bytes;
   size_t filled = 0;
   uint64_t offset = 0;  // of bytes[0] in the file
+};
+
+// A piece of a round, kept from its shape check to its records: the block before it, the piece and
+// the bytes behind it, and the quote bits of its blocks.
+struct KeptPiece : PieceBuffer {
   std::vector<uint64_t> quoteBits;
+};
+
+// What a worker keeps for itself: the record starts of a piece, and a record whose key fields reach
+// beyond the bytes kept of its piece.
+struct WorkerBuffers {
   std::vector<uint32_t> starts;
+  PieceBuffer reach;
 };
 
 class PieceScan {
@@ -554,8 +559,9 @@ class PieceScan {
         blocks_(chooseBlockFunctions()),
         pieceSize_(pieceBytes(limits.pieces)),
         overhang_(std::min(pieceSize_, kOverhang)),
-        round_(std::max<size_t>(4 * size_t{threads}, std::min(kRoundPieces, kRoundBytes / pieceSize_))),
-        buffers_(threads),
+        round_(size_t{threads} * std::max(1u, limits.pieces.roundPiecesPerWorker)),
+        buffers_(round_),
+        workers_(threads),
         threads_(threads) {}
 
   // Meets the records of the plain pieces; AllKeysMet when every key is met, else TakeOver at
@@ -565,8 +571,8 @@ class PieceScan {
     std::vector<PieceShapeFound> shapes(round_);
     std::vector<PieceRecords> records(round_);
     for (size_t first = 0;; first += round_) {
-      pool.run(first, first + round_, [&](size_t index, unsigned worker) {
-        return checkShape(index, buffers_[worker], shapes[index - first]);
+      pool.run(first, first + round_, [&](size_t index, unsigned) {
+        return checkShape(index, buffers_[index - first], shapes[index - first]);
       });
       // The fold.
       size_t plainEnd = first;
@@ -578,13 +584,12 @@ class PieceScan {
         parity_ ^= static_cast<int>(found.shape.quotes & 1);
       }
       pool.run(first, plainEnd, [&](size_t index, unsigned worker) {
-        findRecords(index, shapes[index - first].quotesBefore, buffers_[worker], records[index - first]);
+        findRecords(shapes[index - first].quotesBefore, buffers_[index - first], workers_[worker], records[index - first]);
         return true;
       });
       for (size_t index = first; index < plainEnd; ++index) {
         PieceRecords& found = records[index - first];
         if (found.error) std::rethrow_exception(found.error);
-        if (found.changed) return Outcome::TakeOver;
         if (const std::optional<Outcome> outcome = meetRecords(found)) return *outcome;
       }
       if (plainEnd < first + round_) {
@@ -631,7 +636,7 @@ class PieceScan {
   }
 
   // The first reading of a piece; false when the plain pieces cannot reach beyond it.
-  bool checkShape(size_t index, PieceBuffer& buffer, PieceShapeFound& found) noexcept {
+  bool checkShape(size_t index, KeptPiece& buffer, PieceShapeFound& found) noexcept {
     found.error = nullptr;
     found.shape = {};
     try {
@@ -648,7 +653,7 @@ class PieceScan {
 
   // Reads the block before the piece at `start`, the piece and the bytes behind it; false when the
   // file ends first.
-  bool readPiece(uint64_t start, PieceBuffer& buffer) {
+  bool readPiece(uint64_t start, KeptPiece& buffer) {
     const size_t size = kBlock + pieceSize_ + overhang_;
     if (buffer.bytes.size() < size) buffer.bytes.resize(size);
     buffer.quoteBits.resize(pieceSize_ / kBlock);
@@ -669,28 +674,23 @@ class PieceScan {
     return got > 0;
   }
 
-  // The second reading of a plain piece, `quotesBefore` quotes from the archive's start: its records.
-  void findRecords(size_t index, uint64_t quotesBefore, PieceBuffer& buffer, PieceRecords& records) noexcept {
-    records.changed = records.starts = records.overrun = false;
+  // The records of a plain piece as its shape check left it, `quotesBefore` quotes from the archive's start.
+  void findRecords(uint64_t quotesBefore, const KeptPiece& buffer, WorkerBuffers& worker, PieceRecords& records) noexcept {
+    records.starts = records.overrun = false;
     records.candidates.clear();
     records.texts.clear();
     records.error = nullptr;
     try {
-      const uint64_t start = uint64_t{index} * pieceSize_;
-      if (!readPiece(start, buffer)) {
-        records.changed = true;
-        return;
-      }
-      blocks_.quoteBits(buffer.bytes.data() + kBlock, pieceSize_ / kBlock, buffer.quoteBits.data());
       uint64_t want = (kQuotesPerRecord - quotesBefore % kQuotesPerRecord) % kQuotesPerRecord;
-      buffer.starts.resize(pieceSize_ / (2 * kBlock) + 1);
-      const size_t count = blocks_.recordStarts(buffer.quoteBits.data(), pieceSize_ / kBlock, want, buffer.starts.data());
+      std::vector<uint32_t>& starts = worker.starts;
+      starts.resize(pieceSize_ / (2 * kBlock) + 1);
+      const size_t count = blocks_.recordStarts(buffer.quoteBits.data(), pieceSize_ / kBlock, want, starts.data());
       std::string text;
       for (size_t i = 0; i < count; ++i) {
-        const size_t at = kBlock + buffer.starts[i];
+        const size_t at = kBlock + starts[i];
         records.starts = true;
         records.lastStart = buffer.offset + at;
-        if (!recordKey(buffer, at, text)) {
+        if (!recordKey(buffer, at, worker.reach, text)) {
           records.overrun = true;
           return;
         }
@@ -708,18 +708,26 @@ class PieceScan {
     }
   }
 
-  // The key text of the record at `at` when it is a candidate, else empty; false when its key fields
-  // reach beyond what can be read.
-  bool recordKey(PieceBuffer& buffer, size_t at, std::string& text) {
+  // The key text of the record at `at` of a piece when it is a candidate, else empty; false when its
+  // key fields reach beyond what can be read. A record that reaches beyond the piece's bytes is copied
+  // to `reach` and read on there.
+  bool recordKey(const KeptPiece& piece, size_t at, PieceBuffer& reach, std::string& text) {
+    if (keyText(piece.bytes.data() + at, piece.bytes.data() + piece.filled, text)) return true;
+    reach.bytes.assign(piece.bytes.begin() + static_cast<std::ptrdiff_t>(at), piece.bytes.begin() + static_cast<std::ptrdiff_t>(piece.filled));
+    reach.filled = reach.bytes.size();
+    reach.offset = piece.offset + at;
+    while (readMore(reach))
+      if (keyText(reach.bytes.data(), reach.bytes.data() + reach.filled, text)) return true;
+    return false;
+  }
+
+  // The key text of the record at `start` when it is a candidate, else empty; false when `end` comes
+  // before the test or the text is settled.
+  bool keyText(const char* start, const char* end, std::string& text) const {
     text.clear();
-    for (;;) {
-      const char* bytes = buffer.bytes.data();
-      const PlainKeys::Verdict verdict = keys_.plain.test(bytes + at, bytes + buffer.filled);
-      if (verdict == PlainKeys::Verdict::Other) return true;
-      if (verdict == PlainKeys::Verdict::Candidate && keys_.plain.keyText(bytes + at, bytes + buffer.filled, text))
-        return true;
-      if (!readMore(buffer)) return false;
-    }
+    const PlainKeys::Verdict verdict = keys_.plain.test(start, end);
+    if (verdict == PlainKeys::Verdict::Other) return true;
+    return verdict == PlainKeys::Verdict::Candidate && keys_.plain.keyText(start, end, text);
   }
 
   dos::InputFile& file_;
@@ -728,7 +736,8 @@ class PieceScan {
   size_t pieceSize_;
   size_t overhang_;
   size_t round_;
-  std::vector<PieceBuffer> buffers_;
+  std::vector<KeptPiece> buffers_;       // one for each piece of a round
+  std::vector<WorkerBuffers> workers_;
   unsigned threads_;
   // The fold, and the record begun in a plain piece whose end is not yet known to lie in one.
   int parity_ = 0;
