@@ -2,8 +2,9 @@
 // reading from start to end (the match, where the data ends, or the error), and never read out of
 // bounds or hang.
 //
-// The first byte chooses the piece size (128 to 576 bytes) and whether hashes are narrowed to two
-// bits; the second which records' keys are looked for; the rest is the archive.
+// The first byte chooses the piece size (128 to 576 bytes), the pieces held for each worker (1 to 4)
+// and whether hashes are narrowed to two bits; the second which records' keys are looked for; the
+// rest is the archive.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sequential.pieces.threads = 1;
   if (data[0] & 0x80) sequential.hashBits = 3;
   kestul::ScanLimits pieces = sequential;
-  pieces.pieces = {size_t{128} + 64 * (data[0] & 7), 3, 0};
+  pieces.pieces = {size_t{128} + 64 * (data[0] & 7), 3, 0, 1 + ((data[0] >> 3) & 3u)};
   if (!same(check(keys, sequential), check(keys, pieces))) std::abort();
   return 0;
 }

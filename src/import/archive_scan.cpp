@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -492,15 +495,16 @@ class Scanner {
 };
 
 // --- The archive in pieces ----------------------------------------------------------------------
-// The archive is read in rounds of pieces (archive_scan_pieces.h), each piece once, into a buffer of
-// its own that the round keeps. First the workers check each piece of a round for the plain shape
-// twice, as if it began outside a quoted text and as if inside, and keep its quote bits; the caller's
-// thread folds the pieces' quotes in order, which settles where each piece begins and where the plain
-// pieces end. Then the workers find the record starts of the plain pieces in their quote bits (every
-// 66th quote from the archive's first byte) and the key texts of the records whose fields 1 to 3 are
-// some key's, in the bytes kept, and the caller meets these in archive order. Where the plain shape ends (an odd byte,
-// the end of the data, a record whose key fields reach too far), the Scanner takes over at the start
-// of the last record that the plain pieces hold whole, with every rule of the field reading.
+// The archive is read in pieces (archive_scan_pieces.h), each piece once, into a place of its own in a
+// ring of a few pieces for each worker, where it stays until the caller has met its records. A worker
+// checks a piece for the plain shape twice, as if it began outside a quoted text and as if inside, and
+// keeps its quote bits; the quotes of the checked pieces are folded in order, which settles where each
+// piece begins and where the plain pieces end. Then a worker finds the record starts of a folded piece
+// in its quote bits (every 66th quote from the archive's first byte) and the key texts of the records
+// whose fields 1 to 3 are some key's, and the caller meets these in archive order. Where the plain
+// shape ends (an odd byte, the end of the data, a record whose key fields reach too far), the Scanner
+// takes over at the start of the last record that the plain pieces hold whole, with every rule of the
+// field reading.
 
 // Bytes read behind a piece, for the key fields of the records that begin near its end; a record
 // whose key fields reach further has more read, up to kKeyReach.
@@ -536,7 +540,7 @@ struct PieceBuffer {
   uint64_t offset = 0;  // of bytes[0] in the file
 };
 
-// A piece of a round, kept from its shape check to its records: the block before it, the piece and
+// A piece as read, kept from its shape check to its records: the block before it, the piece and
 // the bytes behind it, and the quote bits of its blocks.
 struct KeptPiece : PieceBuffer {
   std::vector<uint64_t> quoteBits;
@@ -559,51 +563,144 @@ class PieceScan {
         blocks_(chooseBlockFunctions()),
         pieceSize_(pieceBytes(limits.pieces)),
         overhang_(std::min(pieceSize_, kOverhang)),
-        round_(size_t{threads} * std::max(1u, limits.pieces.roundPiecesPerWorker)),
-        buffers_(round_),
+        slots_(size_t{threads} * std::max(1u, limits.pieces.piecesPerWorker)),
         workers_(threads),
         threads_(threads) {}
 
   // Meets the records of the plain pieces; AllKeysMet when every key is met, else TakeOver at
-  // takeOver(). Read errors of a piece before that point are thrown.
+  // takeOver(). Read errors of a piece before that point are thrown, and the key list's.
   Outcome run() {
-    PiecePool pool(threads_);
-    std::vector<PieceShapeFound> shapes(round_);
-    std::vector<PieceRecords> records(round_);
-    for (size_t first = 0;; first += round_) {
-      pool.run(first, first + round_, [&](size_t index, unsigned) {
-        return checkShape(index, buffers_[index - first], shapes[index - first]);
-      });
-      // The fold.
-      size_t plainEnd = first;
-      for (; plainEnd < first + round_; ++plainEnd) {
-        PieceShapeFound& found = shapes[plainEnd - first];
-        if (found.piece != plainEnd || found.error || !found.whole || !found.shape.plain[parity_]) break;
-        found.quotesBefore = quotes_;
-        quotes_ += found.shape.quotes;
-        parity_ ^= static_cast<int>(found.shape.quotes & 1);
-      }
-      pool.run(first, plainEnd, [&](size_t index, unsigned worker) {
-        findRecords(shapes[index - first].quotesBefore, buffers_[index - first], workers_[worker], records[index - first]);
-        return true;
-      });
-      for (size_t index = first; index < plainEnd; ++index) {
-        PieceRecords& found = records[index - first];
-        if (found.error) std::rethrow_exception(found.error);
-        if (const std::optional<Outcome> outcome = meetRecords(found)) return *outcome;
-      }
-      if (plainEnd < first + round_) {
-        const PieceShapeFound& found = shapes[plainEnd - first];
-        if (found.piece == plainEnd && found.error) std::rethrow_exception(found.error);
-        return Outcome::TakeOver;
-      }
+    {
+      std::vector<std::thread> threads;
+      const Workers stop{*this, threads};
+      for (unsigned worker = 1; worker < threads_; ++worker) threads.emplace_back([this, worker] { serve(worker); });
+      serve(0);
     }
+    if (error_) std::rethrow_exception(error_);
+    return outcome_;
   }
 
   // The record start where the Scanner takes over.
   uint64_t takeOver() const { return takeOver_; }
 
  private:
+  // A piece in the ring of pieces held: read and checked, its records found, then met by the caller,
+  // which frees its place for the piece as many places further on.
+  struct Slot {
+    KeptPiece piece;
+    PieceShapeFound shape;
+    PieceRecords records;
+    bool checked = false;  // under lock_, as the rest of the scan's hand-out
+    bool found = false;
+  };
+
+  Slot& slot(size_t index) { return slots_[index % slots_.size()]; }
+
+  // Stops the workers and waits for them, however the caller's part ends.
+  struct Workers {
+    PieceScan& scan;
+    std::vector<std::thread>& threads;
+    ~Workers() {
+      {
+        std::lock_guard<std::mutex> hold(scan.lock_);
+        scan.quit_ = true;
+      }
+      scan.work_.notify_all();
+      for (std::thread& thread : threads) thread.join();
+    }
+  };
+
+  // A worker (the caller's thread is one): meets the records found in order unless another worker
+  // does, else finds the records of the folded pieces, else checks the next piece for which there is
+  // a place, else waits. Each thread that changes what there is to do looks again itself, so that only
+  // work for more threads wakes the others.
+  void serve(unsigned worker) {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!quit_) {
+      if (!meeting_ && met_ < folded_ && slot(met_).found) {
+        meetFound(hold);
+      } else if (!meeting_ && met_ == folded_ && foldStopped_) {
+        finish(Outcome::TakeOver, slot(met_).shape.error);
+      } else if (finding_ < folded_) {
+        const size_t index = finding_++;
+        Slot& piece = slot(index);
+        hold.unlock();
+        findRecords(piece.shape.quotesBefore, piece.piece, workers_[worker], piece.records);
+        hold.lock();
+        piece.found = true;
+      } else if (next_ < std::min(handOutEnd_, met_ + slots_.size())) {
+        const size_t index = next_++;
+        Slot& piece = slot(index);
+        hold.unlock();
+        const bool onward = checkShape(index, piece.piece, piece.shape);
+        hold.lock();
+        piece.checked = true;
+        if (!onward) handOutEnd_ = std::min(handOutEnd_, index + 1);
+        fold();
+      } else {
+        work_.wait(hold);
+      }
+    }
+  }
+
+  // Under lock_ (given up while meeting): meets the found pieces in order as far as they go, each
+  // freeing its place.
+  void meetFound(std::unique_lock<std::mutex>& hold) {
+    meeting_ = true;
+    while (!quit_ && met_ < folded_ && slot(met_).found) {
+      Slot& piece = slot(met_);
+      hold.unlock();
+      std::optional<Outcome> outcome;
+      std::exception_ptr error = piece.records.error;
+      if (!error) {
+        try {
+          outcome = meetRecords(piece.records);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      hold.lock();
+      if (outcome || error) {
+        finish(outcome.value_or(Outcome::TakeOver), error);
+        break;
+      }
+      piece.checked = piece.found = false;
+      ++met_;
+      work_.notify_one();
+    }
+    meeting_ = false;
+  }
+
+  // Under lock_: the scan's answer; every worker stops.
+  void finish(Outcome outcome, std::exception_ptr error) {
+    outcome_ = outcome;
+    error_ = error;
+    quit_ = true;
+    work_.notify_all();
+  }
+
+  // Under lock_: folds the quotes of the checked pieces in order, which settles where each begins
+  // and where the plain pieces end.
+  void fold() {
+    const size_t before = folded_;
+    for (; !foldStopped_ && folded_ < next_ && slot(folded_).checked; ++folded_) {
+      PieceShapeFound& found = slot(folded_).shape;
+      if (found.error || !found.whole || !found.shape.plain[parity_]) {
+        foldStopped_ = true;
+        handOutEnd_ = folded_;
+        break;
+      }
+      found.quotesBefore = quotes_;
+      quotes_ += found.shape.quotes;
+      parity_ ^= static_cast<int>(found.shape.quotes & 1);
+    }
+    if (folded_ - before > 1) {
+      work_.notify_all();
+    } else if (folded_ > before) {
+      work_.notify_one();
+    }
+  }
+
   // Meets a key text; true when every key is met for good.
   bool meet(std::string_view text) {
     keys_.table.meet(text);
@@ -735,10 +832,23 @@ class PieceScan {
   BlockFunctions blocks_;
   size_t pieceSize_;
   size_t overhang_;
-  size_t round_;
-  std::vector<KeptPiece> buffers_;       // one for each piece of a round
+  std::vector<Slot> slots_;
   std::vector<WorkerBuffers> workers_;
   unsigned threads_;
+  // The hand-out, under lock_: pieces below next_ are handed out to be checked (none from handOutEnd_
+  // on), below folded_ folded, below finding_ handed out for their records, below met_ met.
+  std::mutex lock_;
+  std::condition_variable work_;
+  size_t next_ = 0;
+  size_t handOutEnd_ = SIZE_MAX;
+  size_t folded_ = 0;
+  bool foldStopped_ = false;
+  size_t finding_ = 0;
+  size_t met_ = 0;
+  bool meeting_ = false;  // a worker meets the found pieces
+  bool quit_ = false;
+  Outcome outcome_ = Outcome::TakeOver;
+  std::exception_ptr error_;
   // The fold, and the record begun in a plain piece whose end is not yet known to lie in one.
   int parity_ = 0;
   uint64_t quotes_ = 0;

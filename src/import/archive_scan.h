@@ -69,8 +69,8 @@ struct ScanLimits {
 // have the plain shape, and from there on as above; the answer is the same.
 //
 // Memory: the read buffer, 16 bytes and a hash of fields 1 to 3 for each key, and the held key texts,
-// whatever the size of the archive; read in pieces, a piece for each worker (8 of 256 KiB at most)
-// and the key texts of a round of pieces (32 KiB a piece at most). Nothing is kept of fields outside
+// whatever the size of the archive; read in pieces, the pieces held (two of 256 KiB for each of 8
+// workers at most) and their key texts (32 KiB a piece at most). Nothing is kept of fields outside
 // the key.
 ArchiveScan scanArchive(dos::InputFile& archive, KeyList& keys, const ScanLimits& limits = {});
 ArchiveScan scanArchive(dos::InputFile& archive, std::span<const RegistrationKey> keys,

@@ -24,9 +24,9 @@ struct PieceLimits {
   unsigned threads = 0;
   // A file shorter than this is read from start to end on the caller's thread.
   uint64_t sequentialBelow = uint64_t{4} << 20;
-  // The pieces of a duplicate check's round for each worker: each is kept from its shape check to its
-  // records, so that it is read once; the caller waits for the workers twice a round.
-  unsigned roundPiecesPerWorker = 2;
+  // The pieces that the duplicate check holds at once for each worker: each is kept from its shape
+  // check to its records, so that it is read once.
+  unsigned piecesPerWorker = 2;
 };
 
 // How many workers read `file` in pieces: 0 when it is read from start to end instead (no positional

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <random>
@@ -17,7 +18,7 @@ namespace {
 
 // An archive in memory that hands out its bytes in pieces of varying size, as a pipe might; with
 // positional reads (when asked) that also end short at places of their own. It counts the bytes that
-// read() handed out; skip() seeks, as a host file does.
+// read() handed out, and those of readAt(); skip() seeks, as a host file does.
 class MemoryFile final : public dos::InputFile {
  public:
   MemoryFile(std::string bytes, uint32_t seed, bool positional = false)
@@ -42,10 +43,12 @@ class MemoryFile final : public dos::InputFile {
     const size_t shortAt = 1 + static_cast<size_t>((offset * 2654435761u + seed_) % 3000);
     const size_t piece = std::min({size, bytes_.size() - static_cast<size_t>(offset), shortAt});
     std::copy_n(bytes_.data() + offset, piece, buffer);
+    readAtBytes_ += piece;
     return piece;
   }
   const std::string& path() const override { return path_; }
   size_t readBytes() const { return readBytes_; }
+  uint64_t readAtBytes() const { return readAtBytes_; }
 
  private:
   std::string bytes_;
@@ -54,6 +57,7 @@ class MemoryFile final : public dos::InputFile {
   uint32_t seed_;
   bool positional_;
   size_t readBytes_ = 0;
+  std::atomic<uint64_t> readAtBytes_{0};
   std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
 };
 
@@ -128,12 +132,13 @@ Outcome fast(const std::string& bytes, const std::vector<RegistrationKey>& keys,
   return fast(bytes, keys, seed, limits);
 }
 
-// Pieces of `piece` bytes on `threads` threads, however short the archive.
-ScanLimits inPieces(size_t piece, unsigned threads, size_t buffer = kArchiveScanBuffer, uint64_t hashBits = ~uint64_t{0}) {
+// Pieces of `piece` bytes on `threads` threads, however short the archive, `held` pieces at once for each.
+ScanLimits inPieces(size_t piece, unsigned threads, size_t buffer = kArchiveScanBuffer, uint64_t hashBits = ~uint64_t{0},
+                    unsigned held = 2) {
   ScanLimits limits;
   limits.bufferSize = buffer;
   limits.hashBits = hashBits;
-  limits.pieces = {piece, threads, 0};
+  limits.pieces = {piece, threads, 0, held};
   return limits;
 }
 
@@ -281,7 +286,8 @@ TEST(ArchiveScanTest, GivesTheAnswerOfTheFieldRulesOnGeneratedArchives) {
     ASSERT_EQ(fast(g.bytes, g.keys, seed, narrowHashes()), expected) << "case " << n << ", narrow hashes";
     // In pieces of a few records, so that every byte that matters falls at a piece's edge somewhere.
     if (n % 2 == 0) {
-      ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(128 + 64 * (n % 7), 3 + n % 4 / 2)), expected) << "case " << n << ", pieces";
+      ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(128 + 64 * (n % 7), 3 + n % 4 / 2, kArchiveScanBuffer, ~uint64_t{0}, 1 + n % 3)), expected)
+          << "case " << n << ", pieces";
     }
     if (n % 8 == 1) {
       ASSERT_EQ(fast(g.bytes, g.keys, seed, inPieces(192, 4, 200, 3)), expected) << "case " << n << ", pieces, narrow hashes";
@@ -400,6 +406,9 @@ TEST(ArchiveScanTest, PiecesLeaveTheFieldReadingOnlyTheLastStretch) {
     EXPECT_EQ(scan.extent->dataEnd, bytes.size());
     // The last piece and the overhang of the one before it, and the record that reaches into them.
     EXPECT_LT(file.readBytes(), 3 * kPiece);
+    // Each piece read once, with the block before it and the overhang behind it (as long as a piece
+    // here): twice the archive, not the four times of reading the plain pieces again for their records.
+    EXPECT_LT(file.readAtBytes(), 2 * bytes.size() + 4 * kPiece);
   }
   {
     MemoryFile file(bytes, 1, true);
