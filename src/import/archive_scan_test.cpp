@@ -18,13 +18,15 @@ namespace {
 
 // An archive in memory that hands out its bytes in pieces of varying size, as a pipe might; with
 // positional reads (when asked) that also end short at places of their own. It counts the bytes that
-// read() handed out, and those of readAt(); skip() seeks, as a host file does.
+// read() handed out, and those of readAt(); skip() seeks, as a host file does. A read that reaches the
+// byte given to failAt() fails as a damaged disk does.
 class MemoryFile final : public dos::InputFile {
  public:
   MemoryFile(std::string bytes, uint32_t seed, bool positional = false)
       : bytes_(std::move(bytes)), random_(seed), seed_(seed), positional_(positional) {}
   size_t read(char* buffer, size_t size) override {
     size_t piece = std::min({size, bytes_.size() - at_, size_t{1} + random_() % 5000});
+    failIfReaching(at_, piece);
     std::copy_n(bytes_.data() + at_, piece, buffer);
     at_ += piece;
     readBytes_ += piece;
@@ -42,6 +44,7 @@ class MemoryFile final : public dos::InputFile {
     // Short at a place that depends only on the offset, so that any thread may read.
     const size_t shortAt = 1 + static_cast<size_t>((offset * 2654435761u + seed_) % 3000);
     const size_t piece = std::min({size, bytes_.size() - static_cast<size_t>(offset), shortAt});
+    failIfReaching(offset, piece);
     std::copy_n(bytes_.data() + offset, piece, buffer);
     readAtBytes_ += piece;
     return piece;
@@ -49,8 +52,13 @@ class MemoryFile final : public dos::InputFile {
   const std::string& path() const override { return path_; }
   size_t readBytes() const { return readBytes_; }
   uint64_t readAtBytes() const { return readAtBytes_; }
+  void failAt(uint64_t offset) { failAt_ = offset; }
 
  private:
+  void failIfReaching(uint64_t offset, size_t size) const {
+    if (offset <= failAt_ && failAt_ < offset + size) throw dos::Error(dos::ErrorCode::DeviceIoError, path_);
+  }
+
   std::string bytes_;
   size_t at_ = 0;
   std::mt19937 random_;
@@ -58,6 +66,7 @@ class MemoryFile final : public dos::InputFile {
   bool positional_;
   size_t readBytes_ = 0;
   std::atomic<uint64_t> readAtBytes_{0};
+  uint64_t failAt_ = UINT64_MAX;
   std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
 };
 
@@ -416,6 +425,42 @@ TEST(ArchiveScanTest, PiecesLeaveTheFieldReadingOnlyTheLastStretch) {
     EXPECT_EQ(scan.match, ArchiveMatch::SomeKeyFound);
     EXPECT_FALSE(scan.extent);
     EXPECT_EQ(file.readBytes(), 0u);
+  }
+}
+
+// A read error in the pieces is the answer only where the reading in order gets to it: not behind the
+// record that meets the last key, however far ahead the workers have read.
+TEST(ArchiveScanTest, ReadErrorsOfPiecesCountInArchiveOrder) {
+  std::string bytes;
+  uint64_t behindKey = 0;  // three pieces behind the end of record 300, which meets the key
+  for (int r = 0; r < 3000; ++r) {
+    bytes += plainRecord(serialKey(r), r);
+    if (r == 300) behindKey = bytes.size() + 3 * 4096;
+  }
+  const struct {
+    uint64_t failAt;
+    int key;  // the serial of the key looked for; -1: none in the archive
+    std::optional<ArchiveMatch> match;
+  } cases[] = {
+      {10, -1, std::nullopt},
+      {bytes.size() / 2, -1, std::nullopt},
+      {bytes.size() - 10, -1, std::nullopt},
+      {behindKey, 300, ArchiveMatch::SomeKeyFound},
+  };
+  for (const auto& c : cases) {
+    for (unsigned held : {1u, 2u, 4u}) {
+      MemoryFile file(bytes, 1, true);
+      file.failAt(c.failAt);
+      const Outcome outcome = outcomeOf([&] {
+        return scanArchive(file, std::vector<RegistrationKey>{serialKey(c.key)}, inPieces(4096, 4, kArchiveScanBuffer, ~uint64_t{0}, held)).match;
+      });
+      const std::string where = "fault at " + std::to_string(c.failAt) + ", " + std::to_string(held) + " held";
+      EXPECT_EQ(outcome.match, c.match) << where;
+      if (!c.match) {
+        EXPECT_EQ(outcome.error, dos::ErrorCode::DeviceIoError) << where;
+        EXPECT_EQ(outcome.errorPath, file.path()) << where;
+      }
+    }
   }
 }
 
