@@ -9,12 +9,15 @@
 namespace suite {
 
 namespace {
-constexpr size_t kBufferSize = 1 << 16;
-constexpr size_t kFlushAt = 1 << 16;
+// A file is read in pieces of 64 KiB at first; each time a read fills the buffer, the buffer is
+// doubled, up to 512 KiB, so that a short file costs little and a long one few reads.
+constexpr size_t kFirstBuffer = 1 << 16;
+constexpr size_t kLargestBuffer = 1 << 19;
+constexpr size_t kFlushAt = 1 << 18;
 
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)), buffer_(kBufferSize) {}
+TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)), buffer_(kFirstBuffer) {}
 
 TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
   return TextReader(files.openInput(path));
@@ -22,10 +25,22 @@ TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
 
 bool TextReader::fill() {
   if (pos_ < end_) return true;
-  pos_ = 0;
-  end_ = 0;
+  compact();
   readOn();
   return pos_ < end_;
+}
+
+void TextReader::compact() {
+  const size_t held = end_ - pos_;
+  if (end_ == buffer_.size() && buffer_.size() < kLargestBuffer) {
+    std::vector<char> larger(buffer_.size() * 2);
+    std::memcpy(larger.data(), buffer_.data() + pos_, held);
+    buffer_.swap(larger);
+  } else {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, held);
+  }
+  pos_ = 0;
+  end_ = held;
 }
 
 void TextReader::readOn() {
@@ -44,9 +59,7 @@ void TextReader::readOn() {
 
 std::string_view TextReader::ahead(size_t wanted) {
   if (end_ - pos_ < wanted && !dataEnded_) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
+    compact();
     while (end_ < wanted && !dataEnded_) readOn();
   }
   return std::string_view(buffer_.data() + pos_, end_ - pos_);

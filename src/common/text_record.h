@@ -53,7 +53,7 @@ class TextReader {
 
   // The bytes from the read position that are held in the buffer, reading on first so that at least
   // `wanted` are held (fewer only when the data ends before; `wanted` is at most a quarter of the
-  // buffer). The view is valid until the next read; skip() moves past bytes of it.
+  // first buffer, 64 KiB). The view is valid until the next read; skip() moves past bytes of it.
   std::string_view ahead(size_t wanted);
   void skip(size_t bytes) { pos_ += bytes; }
 
@@ -64,6 +64,8 @@ class TextReader {
 
   void readFieldInto(std::string& text);
   bool fill();  // false when no byte is left
+  // Moves the bytes not read yet to the front of the buffer, doubling a buffer that a read filled.
+  void compact();
   void readOn();  // reads behind end_ once, unless the data has ended
   int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
   [[noreturn]] void pastEnd() const;

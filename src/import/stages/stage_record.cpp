@@ -26,7 +26,8 @@ namespace {
 constexpr size_t kLongestPlainRecord = 8192;
 constexpr size_t kBlock = 64;
 
-using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields>;
+constexpr size_t kFields = suite::kCutRecordFields;
+using ClosingQuotes = StageRecord::ClosingQuotes;
 
 // The fields that end the five lines, counted from 0.
 constexpr std::array<size_t, suite::kCutRecordLineWidths.size()> kLineEnds = [] {

@@ -38,6 +38,10 @@ class StageRecord {
     return std::string_view(bytes_.data() + from, close_[i] - from);
   }
 
+  // The closing quotes' offsets of a plain record, with room behind for those of the block that holds
+  // the last (at most 32 in 64 bytes, written eight at a time).
+  using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields + 40>;
+
   // Writes the record as five text records, with the fields of `changes` (in ascending order of field)
   // holding their new texts.
   void write(suite::TextWriter& out, std::initializer_list<Change> changes);
@@ -57,7 +61,7 @@ class StageRecord {
 
   bool plain_ = false;
   std::string_view bytes_;                               // the whole record, when plain
-  std::array<uint32_t, suite::kCutRecordFields> close_;  // its closing quotes' offsets, when plain
+  ClosingQuotes close_;                                   // its closing quotes' offsets, when plain
   std::array<std::string_view, suite::kCutRecordFields> texts_;  // the texts of fields_
   suite::CutRecord fields_;  // the record, when read by the field rules
 };
