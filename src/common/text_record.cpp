@@ -116,6 +116,24 @@ void TextReader::readFields(std::span<std::string> fields) {
   for (std::string& field : fields) readFieldInto(field);
 }
 
+std::string_view TextReader::readLine(std::string& scratch) {
+  if (pos_ < end_) {
+    const char* begin = buffer_.data() + pos_;
+    const size_t held = end_ - pos_;
+    const void* cr = std::memchr(begin, '\r', held);
+    if (cr != nullptr) {
+      const size_t length = static_cast<size_t>(static_cast<const char*>(cr) - begin);
+      if (length + 1 < held && begin[length + 1] == '\n' && std::memchr(begin, '\n', length) == nullptr &&
+          std::memchr(begin, '\0', length) == nullptr) {
+        pos_ += length + 2;
+        return std::string_view(begin, length);
+      }
+    }
+  }
+  scratch = readLine();
+  return scratch;
+}
+
 std::string TextReader::readLine() {
   if (peek() < 0) pastEnd();
   std::string line;
@@ -189,6 +207,13 @@ void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
 void TextWriter::writeBytes(std::string_view bytes) {
   buffer_ += bytes;
   if (buffer_.size() >= kFlushAt) flush();
+}
+
+char* TextWriter::extend(size_t size) {
+  if (buffer_.size() >= kFlushAt) flush();
+  const size_t at = buffer_.size();
+  buffer_.resize(at + size);
+  return buffer_.data() + at;
 }
 
 void TextWriter::writeRecord(std::span<const std::string> fields) {

@@ -41,12 +41,18 @@ class TextReader {
   //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
   //    and trailing blanks are removed.
   std::string readField();
+  // The same into `text`, which keeps its capacity from field to field.
+  void readField(std::string& text) { readFieldInto(text); }
   // Reads `count` fields in a row into `fields`.
   void readFields(std::span<std::string> fields);
 
   // The rest of the current line, untouched: bytes up to a CR, which is consumed with an LF right
   // after it. NUL bytes are dropped; an LF, and a CR right after such an LF, are ordinary bytes.
   std::string readLine();
+  // The same as a view: of the bytes where they stand in the buffer when the line is there whole, up
+  // to CR LF with no LF or NUL before it; otherwise of `scratch`, which the line is read into. Valid
+  // until the next read.
+  std::string_view readLine(std::string& scratch);
 
   // True when no byte is left: the physical end or an end-of-file mark.
   bool atEnd();
@@ -92,6 +98,9 @@ class TextWriter {
   void writeRecord(std::span<const std::string> fields);
   // Writes bytes as they are, for records already in the line format.
   void writeBytes(std::string_view bytes);
+  // Room for `size` bytes behind what is written, which the caller fills with bytes in the line
+  // format before the next write.
+  char* extend(size_t size);
 
   // Writes out what is buffered and closes the file.
   void close();

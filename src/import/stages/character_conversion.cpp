@@ -1,6 +1,7 @@
 #include "import/stages/character_conversion.h"
 
 #include <array>
+#include <cstring>
 
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
@@ -58,10 +59,14 @@ void convertCharset(std::string& line) {
 void convertOptimizationFile(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kExportCopy));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kConvertedLines), dos::OpenMode::Output);
+  std::string scratch;
   while (!in.atEnd()) {
-    std::string line = in.readLine();
-    convertCharset(line);
-    out.writeRecord({line});
+    // The converted line as one quoted field, as writeRecord() writes it.
+    const std::string_view line = in.readLine(scratch);
+    char* to = out.extend(line.size() + 4);
+    *to++ = '"';
+    for (char byte : line) *to++ = static_cast<char>(kTable[static_cast<unsigned char>(byte)]);
+    std::memcpy(to, "\"\r\n", 3);
   }
   out.close();
 }

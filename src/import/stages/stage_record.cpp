@@ -50,7 +50,7 @@ namespace portable {
 
 #if KESTUL_STAGE_DISPATCH
 #pragma GCC push_options
-#pragma GCC target("avx2,popcnt,pclmul")
+#pragma GCC target("avx2,bmi,popcnt,pclmul")
 // Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
 // the helpers inside is their own business.
 #pragma GCC diagnostic push
@@ -67,7 +67,8 @@ namespace avx2 {
 Scan chooseScan() {
 #if KESTUL_STAGE_DISPATCH
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("pclmul"))
     return avx2::scanPlain;
 #endif
   return portable::scanPlain;
