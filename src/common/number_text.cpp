@@ -119,6 +119,31 @@ std::string numberText(float value) { return floatingText(static_cast<double>(va
 std::string numberText(double value) { return floatingText(value, 15, 'D'); }
 
 double numericValue(std::string_view text) {
+  // Digits alone, at most 15 of them, with blanks and a sign before: exact in a double, so their
+  // whole number is the value that reading them as a decimal text gives.
+  {
+    uint64_t whole = 0;
+    int digits = 0;
+    bool negative = false;
+    bool plain = true;
+    size_t at = 0;
+    while (at < text.size() && isIgnored(text[at])) ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    for (; at < text.size() && plain; ++at) {
+      const char c = text[at];
+      if (isDigit(c)) {
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+      } else if (!isIgnored(c)) {
+        plain = false;
+      }
+    }
+    if (plain && digits <= 15) {
+      if (digits == 0) return 0.0;
+      const double value = static_cast<double>(whole);
+      return negative ? -value : value;
+    }
+  }
   size_t i = 0;
   auto skip = [&] {
     while (i < text.size() && isIgnored(text[i])) ++i;

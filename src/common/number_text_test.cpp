@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "platform/error.h"
 
@@ -71,6 +73,21 @@ TEST(NumericValue, Table) {
       {"1E-0000000000000000000000000000000000000000400", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Texts of digits, blanks and signs, which have a quicker way in, give exactly what the same text
+// with an exponent of 0 behind it gives, sign of a zero included.
+TEST(NumericValue, DigitTextsReadAsWithAnExponent) {
+  std::mt19937 random(16);
+  const char alphabet[] = "0123456789         \t+-";
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (size_t length = random() % 22; length > 0; --length) text += alphabet[random() % (sizeof alphabet - 1)];
+    const double quick = numericValue(text);
+    const double general = numericValue(text + "E0");
+    EXPECT_EQ(std::signbit(quick), std::signbit(general)) << '"' << text << '"';
+    EXPECT_EQ(quick, general) << '"' << text << '"';
+  }
 }
 
 TEST(NumericValue, BeyondDoubleIsOverflow) {

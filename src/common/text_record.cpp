@@ -15,9 +15,21 @@ constexpr size_t kFirstBuffer = 1 << 16;
 constexpr size_t kLargestBuffer = 1 << 19;
 constexpr size_t kFlushAt = 1 << 18;
 
+// The buffers of the last reader and writer that ended, kept for the next ones: a new buffer costs a
+// page fault for every page it touches, a kept one nothing.
+thread_local std::vector<char> g_spareReadBuffer;
+thread_local std::string g_spareWriteBuffer;
+
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)), buffer_(kFirstBuffer) {}
+TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)) {
+  buffer_.swap(g_spareReadBuffer);
+  if (buffer_.size() < kFirstBuffer) buffer_.resize(kFirstBuffer);
+}
+
+TextReader::~TextReader() {
+  if (buffer_.size() > g_spareReadBuffer.size()) buffer_.swap(g_spareReadBuffer);
+}
 
 TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
   return TextReader(files.openInput(path));
@@ -86,30 +98,41 @@ struct TextReader::Bytes {
   [[noreturn]] void pastEnd() const { reader.pastEnd(); }
 };
 
+bool TextReader::quotedFieldHere(std::string_view& text) {
+  // The common shape, as the writer leaves it: a quoted field followed by a comma or CR LF, all in
+  // the buffer.
+  if (pos_ >= end_ || buffer_[pos_] != '"') return false;
+  const char* begin = buffer_.data() + pos_ + 1;
+  const size_t held = end_ - pos_ - 1;
+  const char* quote = static_cast<const char*>(std::memchr(begin, '"', held));
+  if (quote == nullptr || std::memchr(begin, '\0', static_cast<size_t>(quote - begin)) != nullptr) return false;
+  const char* end = buffer_.data() + end_;
+  size_t behind;
+  if (end - quote >= 2 && quote[1] == ',') behind = 2;
+  else if (end - quote >= 3 && quote[1] == '\r' && quote[2] == '\n') behind = 3;
+  else return false;
+  text = std::string_view(begin, static_cast<size_t>(quote - begin));
+  pos_ = static_cast<size_t>(quote + behind - buffer_.data());
+  return true;
+}
+
 // Reads into a string that keeps its capacity from field to field.
 void TextReader::readFieldInto(std::string& text) {
-  // The common shape, as the writer leaves it: a quoted field followed by a comma or CR LF, all in
-  // the buffer. Anything else takes the field rules.
-  if (pos_ < end_ && buffer_[pos_] == '"') {
-    const char* begin = buffer_.data() + pos_ + 1;
-    const char* end = buffer_.data() + end_;
-    const char* quote = begin;
-    while (quote < end && *quote != '"' && *quote != '\0') ++quote;
-    if (end - quote >= 3 && *quote == '"') {
-      if (quote[1] == ',') {
-        text.assign(begin, quote);
-        pos_ = static_cast<size_t>(quote + 2 - buffer_.data());
-        return;
-      }
-      if (quote[1] == '\r' && quote[2] == '\n') {
-        text.assign(begin, quote);
-        pos_ = static_cast<size_t>(quote + 3 - buffer_.data());
-        return;
-      }
-    }
+  std::string_view here;
+  if (quotedFieldHere(here)) {
+    text.assign(here);
+    return;
   }
   Bytes bytes{*this};
   rules::readField(bytes, &text);
+}
+
+std::string_view TextReader::readField(std::string& scratch) {
+  std::string_view here;
+  if (quotedFieldHere(here)) return here;
+  Bytes bytes{*this};
+  rules::readField(bytes, &scratch);
+  return scratch;
 }
 
 void TextReader::readFields(std::span<std::string> fields) {
@@ -168,18 +191,26 @@ std::string TextReader::readLine() {
   }
 }
 
-TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file) : file_(std::move(file)) {}
+TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file) : file_(std::move(file)) {
+  buffer_.swap(g_spareWriteBuffer);
+  buffer_.clear();
+}
 
 TextWriter TextWriter::open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode) {
   return TextWriter(files.openOutput(path, mode));
 }
 
 TextWriter::~TextWriter() {
-  if (!file_ || closed_) return;
-  try {
-    flush();
-  } catch (...) {
-    // Reported by close(); a destructor that runs while an error unwinds stays quiet.
+  if (file_ && !closed_) {
+    try {
+      flush();
+    } catch (...) {
+      // Reported by close(); a destructor that runs while an error unwinds stays quiet.
+    }
+  }
+  if (buffer_.capacity() > g_spareWriteBuffer.capacity()) {
+    buffer_.clear();
+    buffer_.swap(g_spareWriteBuffer);
   }
 }
 

@@ -29,6 +29,7 @@ class TextReader {
   static TextReader open(dos::FileSystem& files, std::string_view path);
 
   TextReader(TextReader&&) = default;
+  ~TextReader();
   TextReader& operator=(TextReader&&) = default;
 
   // The next field from the read position: the field rules, which the archive's scanner reads by too
@@ -41,8 +42,10 @@ class TextReader {
   //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
   //    and trailing blanks are removed.
   std::string readField();
-  // The same into `text`, which keeps its capacity from field to field.
-  void readField(std::string& text) { readFieldInto(text); }
+  // The same as a view: of the bytes where they stand in the buffer when the field is there whole in
+  // the writer's shape (quoted, followed by a comma or CR LF); otherwise of `scratch`, which the field
+  // is read into. Valid until the next read.
+  std::string_view readField(std::string& scratch);
   // Reads `count` fields in a row into `fields`.
   void readFields(std::span<std::string> fields);
 
@@ -69,6 +72,9 @@ class TextReader {
   struct Bytes;  // the reader as the field rules see it (field_rules.h)
 
   void readFieldInto(std::string& text);
+  // A quoted field in the writer's shape held whole in the buffer: its text, and the read position
+  // moved past it; false, and nothing moved, for any other.
+  bool quotedFieldHere(std::string_view& text);
   bool fill();  // false when no byte is left
   // Moves the bytes not read yet to the front of the buffer, doubling a buffer that a read filled.
   void compact();

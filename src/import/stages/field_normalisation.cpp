@@ -209,10 +209,9 @@ void normaliseFields(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kConvertedLines));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kNormalised), dos::OpenMode::Output);
   NormalRecord record;
-  std::string line;
+  std::string scratch;
   while (!in.atEnd()) {
-    in.readField(line);
-    record.cut(line);
+    record.cut(in.readField(scratch));
     record.write(out);
   }
   out.close();
