@@ -75,11 +75,11 @@ TEST(NumericValue, Table) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
 }
 
-// Texts of digits, blanks and signs, which have a quicker way in, give exactly what the same text
+// Texts of digits, points, blanks and signs, which have a quicker way in, give exactly what the same text
 // with an exponent of 0 behind it gives, sign of a zero included.
 TEST(NumericValue, DigitTextsReadAsWithAnExponent) {
   std::mt19937 random(16);
-  const char alphabet[] = "0123456789         \t+-";
+  const char alphabet[] = "0123456789         \t+-..";
   for (int n = 0; n < 20000; ++n) {
     std::string text;
     for (size_t length = random() % 22; length > 0; --length) text += alphabet[random() % (sizeof alphabet - 1)];
