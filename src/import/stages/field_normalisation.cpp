@@ -1,5 +1,6 @@
 #include "import/stages/field_normalisation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -114,8 +115,7 @@ class NormalRecord {
         *to++ = '"';
         std::memset(to, ' ', blanks_[f]);
         to += blanks_[f];
-        std::memcpy(to, texts_[f].data(), texts_[f].size());
-        to += texts_[f].size();
+        to = std::copy(texts_[f].begin(), texts_[f].end(), to);
         *to++ = '"';
         *to++ = ',';
       }

@@ -44,24 +44,25 @@ using Scan = size_t (*)(const char* data, size_t size, ClosingQuotes& close);
 
 namespace portable {
 #define STAGE_AVX2 0
+#define STAGE_TARGET
 #include "import/stages/stage_record_scan.inc"
+#undef STAGE_TARGET
 #undef STAGE_AVX2
 }  // namespace portable
 
 #if KESTUL_STAGE_DISPATCH
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,popcnt,pclmul")
 // Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
 // the helpers inside is their own business.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace avx2 {
 #define STAGE_AVX2 1
+#define STAGE_TARGET __attribute__((target("avx2,bmi,popcnt,pclmul")))
 #include "import/stages/stage_record_scan.inc"
+#undef STAGE_TARGET
 #undef STAGE_AVX2
 }  // namespace avx2
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
 #endif
 
 Scan chooseScan() {
