@@ -44,6 +44,32 @@ bool shortDecimal(double magnitude, int precision, Digits& digits, int& exponent
   return false;
 }
 
+// Single precision's digits, the common case of a float that is no short decimal: the value scaled
+// to 7 digits in front of the point, rounded to the nearest whole number. The scaling is off by at
+// most 1.2e-9 and the 16-digit expansion by at most 0.5e-9 (in units of the 7th digit), so where the
+// scaled value is not within 1e-6 of a half, both round the same way. Otherwise, or when the scaled
+// value falls outside 7 digits, false: the general way decides.
+bool nearestSingleDigits(double magnitude, Digits& digits, int& exponent) {
+  constexpr int kSingle = 7;
+  if (!(magnitude >= 1e-15 && magnitude < 1e15)) return false;
+  int e = 0;  // 10^e <= magnitude, roughly
+  if (magnitude >= 1) {
+    while (magnitude >= kPowersOfTen[e + 1]) ++e;
+  } else {
+    while (magnitude * kPowersOfTen[-e] < 1) --e;
+  }
+  const int scale = kSingle - 1 - e;
+  const double scaled = scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale];
+  if (!(scaled >= kPowersOfTen[kSingle - 1] && scaled < kPowersOfTen[kSingle] - 1)) return false;
+  const double below = std::floor(scaled);
+  if (std::fabs(scaled - below - 0.5) < 1e-6) return false;
+  const uint64_t whole = static_cast<uint64_t>(scaled - below > 0.5 ? below + 1 : below);
+  digits.n = static_cast<int>(std::to_chars(digits.d, digits.d + sizeof digits.d, whole).ptr - digits.d);
+  exponent = e;
+  digits.dropTrailingZeros();
+  return true;
+}
+
 // The general way: 16 significant digits, correctly rounded, then rounded to `precision` digits.
 void expandAndRound(double magnitude, int precision, Digits& digits, int& exponent) {
   // d.ddddddddddddddde±XX
@@ -125,7 +151,10 @@ std::string floatingText(double value, int precision, char exponentLetter) {
   const bool negative = value < 0;
   Digits digits;
   int exponent = 0;  // value = d.ddd x 10^exponent
-  if (!shortDecimal(std::fabs(value), precision, digits, exponent)) expandAndRound(std::fabs(value), precision, digits, exponent);
+  const double magnitude = std::fabs(value);
+  if (!shortDecimal(magnitude, precision, digits, exponent) &&
+      !(precision == 7 && nearestSingleDigits(magnitude, digits, exponent)))
+    expandAndRound(magnitude, precision, digits, exponent);
   return formatted(negative, digits, exponent, precision, exponentLetter);
 }
 
