@@ -9,26 +9,24 @@
 namespace suite {
 
 namespace {
-// A file is read in pieces of 64 KiB at first; each time a read fills the buffer, the buffer is
-// doubled, up to 512 KiB, so that a short file costs little and a long one few reads.
-constexpr size_t kFirstBuffer = 1 << 16;
-constexpr size_t kLargestBuffer = 1 << 19;
+// A file is read in pieces of up to 512 KiB: a long one in few reads. The buffer is never filled in
+// beforehand, so a short file touches only the pages its bytes take.
+constexpr size_t kBufferSize = 1 << 19;
 constexpr size_t kFlushAt = 1 << 18;
 
 // The buffers of the last reader and writer that ended, kept for the next ones: a new buffer costs a
 // page fault for every page it touches, a kept one nothing.
-thread_local std::vector<char> g_spareReadBuffer;
+thread_local std::unique_ptr<char[]> g_spareReadBuffer;
 thread_local std::string g_spareWriteBuffer;
 
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)) {
-  buffer_.swap(g_spareReadBuffer);
-  if (buffer_.size() < kFirstBuffer) buffer_.resize(kFirstBuffer);
-}
+TextReader::TextReader(std::unique_ptr<dos::InputFile> file)
+    : file_(std::move(file)),
+      buffer_(g_spareReadBuffer ? std::move(g_spareReadBuffer) : std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 TextReader::~TextReader() {
-  if (buffer_.size() > g_spareReadBuffer.size()) buffer_.swap(g_spareReadBuffer);
+  if (buffer_ && !g_spareReadBuffer) g_spareReadBuffer = std::move(buffer_);
 }
 
 TextReader TextReader::open(dos::FileSystem& files, std::string_view path) {
@@ -44,26 +42,20 @@ bool TextReader::fill() {
 
 void TextReader::compact() {
   const size_t held = end_ - pos_;
-  if (end_ == buffer_.size() && buffer_.size() < kLargestBuffer) {
-    std::vector<char> larger(buffer_.size() * 2);
-    std::memcpy(larger.data(), buffer_.data() + pos_, held);
-    buffer_.swap(larger);
-  } else {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, held);
-  }
+  std::memmove(buffer_.get(), buffer_.get() + pos_, held);
   pos_ = 0;
   end_ = held;
 }
 
 void TextReader::readOn() {
   if (dataEnded_) return;
-  size_t got = file_->read(buffer_.data() + end_, buffer_.size() - end_);
+  size_t got = file_->read(buffer_.get() + end_, kBufferSize - end_);
   if (got == 0) {
     dataEnded_ = true;
     return;
   }
-  if (const void* mark = std::memchr(buffer_.data() + end_, dos::kEndOfFileMark, got)) {
-    got = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) - end_;
+  if (const void* mark = std::memchr(buffer_.get() + end_, dos::kEndOfFileMark, got)) {
+    got = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.get()) - end_;
     dataEnded_ = true;
   }
   end_ += got;
@@ -74,7 +66,7 @@ std::string_view TextReader::ahead(size_t wanted) {
     compact();
     while (end_ < wanted && !dataEnded_) readOn();
   }
-  return std::string_view(buffer_.data() + pos_, end_ - pos_);
+  return std::string_view(buffer_.get() + pos_, end_ - pos_);
 }
 
 void TextReader::pastEnd() const { throw dos::Error(dos::ErrorCode::InputPastEndOfFile, file_->path()); }
@@ -92,9 +84,9 @@ struct TextReader::Bytes {
   int peek() { return reader.peek(); }
   void skip() { ++reader.pos_; }
   bool refill() { return reader.fill(); }
-  const char* begin() const { return reader.buffer_.data() + reader.pos_; }
-  const char* end() const { return reader.buffer_.data() + reader.end_; }
-  void moveTo(const char* at) { reader.pos_ = static_cast<size_t>(at - reader.buffer_.data()); }
+  const char* begin() const { return reader.buffer_.get() + reader.pos_; }
+  const char* end() const { return reader.buffer_.get() + reader.end_; }
+  void moveTo(const char* at) { reader.pos_ = static_cast<size_t>(at - reader.buffer_.get()); }
   [[noreturn]] void pastEnd() const { reader.pastEnd(); }
 };
 
@@ -102,17 +94,17 @@ bool TextReader::quotedFieldHere(std::string_view& text) {
   // The common shape, as the writer leaves it: a quoted field followed by a comma or CR LF, all in
   // the buffer.
   if (pos_ >= end_ || buffer_[pos_] != '"') return false;
-  const char* begin = buffer_.data() + pos_ + 1;
+  const char* begin = buffer_.get() + pos_ + 1;
   const size_t held = end_ - pos_ - 1;
   const char* quote = static_cast<const char*>(std::memchr(begin, '"', held));
   if (quote == nullptr || std::memchr(begin, '\0', static_cast<size_t>(quote - begin)) != nullptr) return false;
-  const char* end = buffer_.data() + end_;
+  const char* end = buffer_.get() + end_;
   size_t behind;
   if (end - quote >= 2 && quote[1] == ',') behind = 2;
   else if (end - quote >= 3 && quote[1] == '\r' && quote[2] == '\n') behind = 3;
   else return false;
   text = std::string_view(begin, static_cast<size_t>(quote - begin));
-  pos_ = static_cast<size_t>(quote + behind - buffer_.data());
+  pos_ = static_cast<size_t>(quote + behind - buffer_.get());
   return true;
 }
 
@@ -141,7 +133,7 @@ void TextReader::readFields(std::span<std::string> fields) {
 
 std::string_view TextReader::readLine(std::string& scratch) {
   if (pos_ < end_) {
-    const char* begin = buffer_.data() + pos_;
+    const char* begin = buffer_.get() + pos_;
     const size_t held = end_ - pos_;
     const void* cr = std::memchr(begin, '\r', held);
     if (cr != nullptr) {
@@ -163,14 +155,14 @@ std::string TextReader::readLine() {
   bool afterLf = false;
   for (;;) {
     if (!fill()) return line;
-    const char* begin = buffer_.data() + pos_;
-    const char* end = buffer_.data() + end_;
+    const char* begin = buffer_.get() + pos_;
+    const char* end = buffer_.get() + end_;
     const char* p = begin;
     // Copy plain bytes in runs; stop at the bytes that need a rule.
     while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
     if (p > begin) afterLf = false;
     line.append(begin, p);
-    pos_ = static_cast<size_t>(p - buffer_.data());
+    pos_ = static_cast<size_t>(p - buffer_.get());
     if (p == end) continue;
     char c = *p;
     ++pos_;

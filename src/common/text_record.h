@@ -62,7 +62,7 @@ class TextReader {
 
   // The bytes from the read position that are held in the buffer, reading on first so that at least
   // `wanted` are held (fewer only when the data ends before; `wanted` is at most a quarter of the
-  // first buffer, 64 KiB). The view is valid until the next read; skip() moves past bytes of it.
+  // buffer, 128 KiB). The view is valid until the next read; skip() moves past bytes of it.
   std::string_view ahead(size_t wanted);
   void skip(size_t bytes) { pos_ += bytes; }
 
@@ -76,14 +76,14 @@ class TextReader {
   // moved past it; false, and nothing moved, for any other.
   bool quotedFieldHere(std::string_view& text);
   bool fill();  // false when no byte is left
-  // Moves the bytes not read yet to the front of the buffer, doubling a buffer that a read filled.
+  // Moves the bytes not read yet to the front of the buffer.
   void compact();
   void readOn();  // reads behind end_ once, unless the data has ended
   int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
   [[noreturn]] void pastEnd() const;
 
   std::unique_ptr<dos::InputFile> file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool dataEnded_ = false;  // physical end reached or end-of-file mark seen
