@@ -152,8 +152,9 @@ std::string floatingText(double value, int precision, char exponentLetter) {
   Digits digits;
   int exponent = 0;  // value = d.ddd x 10^exponent
   const double magnitude = std::fabs(value);
-  if (!shortDecimal(magnitude, precision, digits, exponent) &&
-      !(precision == 7 && nearestSingleDigits(magnitude, digits, exponent)))
+  // Each quick way gives what the general way gives, where it gives anything.
+  if (!(precision == 7 && nearestSingleDigits(magnitude, digits, exponent)) &&
+      !shortDecimal(magnitude, precision, digits, exponent))
     expandAndRound(magnitude, precision, digits, exponent);
   return formatted(negative, digits, exponent, precision, exponentLetter);
 }
