@@ -10,6 +10,12 @@ dos::Command copyCommand(const std::string& source, const std::string& destinati
   return {{"copy", source, destination}};
 }
 
+dos::Command workingCopyCommand(const std::string& source, const std::string& destination) {
+  dos::Command command = copyCommand(source, destination);
+  command.flushed = false;
+  return command;
+}
+
 dos::Command deleteCommand(const std::string& pattern) { return {{"del", pattern}}; }
 
 dos::Command renameCommand(const std::string& path, const std::string& newName) {

@@ -14,6 +14,10 @@ namespace suite {
 dos::Command listingCommand(const std::string& folderAndPattern, const std::string& listFile);
 // "copy " + source + " " + destination
 dos::Command copyCommand(const std::string& source, const std::string& destination);
+// The same command line for a working copy: one that only this run reads, whose source stays in place
+// until the run is done with it, so that a stop (a power cut) loses nothing the next start does not
+// make again. The copy does not wait for the disk (dos::Command::flushed).
+dos::Command workingCopyCommand(const std::string& source, const std::string& destination);
 // "del " + file or pattern
 dos::Command deleteCommand(const std::string& pattern);
 // "ren " + path + " " + newName (the new name without a folder)

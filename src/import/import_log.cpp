@@ -1,5 +1,6 @@
 #include "import/import_log.h"
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -21,13 +22,17 @@ std::string ImportLog::path() const { return suite::importLogFile(site_.folders)
 
 void ImportLog::started(std::string_view user) {
   try {
-    // The length and the last byte, read as they stand (reading is never counted or faulted).
+    // The length and the last byte, read as they stand (reading is never counted or faulted): the
+    // length by seeking to the end, the last byte from a second opening, so that a long log costs
+    // no more than a short one.
     uint64_t length = 0;
     char last = '\n';
     if (site_.files.exists(path())) {
-      std::unique_ptr<dos::InputFile> in = site_.files.openInput(path());
-      char buffer[4096];
-      for (size_t got; (got = in->read(buffer, sizeof buffer)) > 0; length += got) last = buffer[got - 1];
+      length = site_.files.openInput(path())->skip(UINT64_MAX);
+      if (length > 0 && length < kLogBound) {
+        std::unique_ptr<dos::InputFile> in = site_.files.openInput(path());
+        if (in->skip(length - 1) != length - 1 || in->read(&last, 1) != 1) last = '\n';
+      }
     }
     if (length >= kLogBound) {
       site_.files.replace(path(), suite::oldImportLogFile(site_.folders));

@@ -1,6 +1,8 @@
 #include "import/registration.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <optional>
@@ -25,17 +27,13 @@ namespace {
 using Key = suite::RegistrationKey;
 using suite::registrationKeyOf;
 
-// Writes the key list.
+// Writes the key list. The first record is read before the list is opened, so that cuts that hold no
+// record stop the run with the list untouched.
 void writeKeyList(const Context& context) {
-  const std::string cuts = stageFile(context.site, kCutsGrouped);
+  suite::TextReader in = suite::TextReader::open(context.files(), stageFile(context.site, kCutsGrouped));
   suite::CutRecord record;
-  Key current;
-  {
-    suite::TextReader in = suite::TextReader::open(context.files(), cuts);
-    suite::readCutRecord(in, record);
-    current = registrationKeyOf(record);
-  }
-  suite::TextReader in = suite::TextReader::open(context.files(), cuts);
+  suite::readCutRecord(in, record);
+  Key current = registrationKeyOf(record);
   suite::TextWriter list =
       suite::TextWriter::open(context.files(), stageFile(context.site, kKeyList), dos::OpenMode::Output);
   list.writeRecord(current);
@@ -85,12 +83,52 @@ bool checkAlreadyRegistered(const Context& context) { return checkRegistration(c
 
 namespace {
 
-// Where the append begins and what it is to reach, before a byte of it is written. An archive whose
-// data ends before its last 128 bytes is refused (archive_extent.h). Where the data ends is the
-// duplicate check's figure (`scanned`) while the archive has the length the check saw; an archive
-// that the check did not read, or that has changed since, is measured again.
+// The text the append adds to the archive: each field of the records a line of its own, the field in
+// double quotes, then CR LF. Its length is known before a byte of it is written (the journal notes
+// it); the text itself is held when it comes to no more than kHeldText bytes (an optimization of some
+// 6,000 cuts), so that the records are read once, and a larger one is read again as it is written.
+struct ArchiveText {
+  static constexpr size_t kHeldText = size_t{2} << 20;
+  // Written in pieces of this size, so that the text is not copied whole into the writer's buffer.
+  static constexpr size_t kPiece = size_t{64} << 10;
+
+  uint64_t length = 0;
+  std::optional<std::string> held;
+};
+
+void appendLine(std::string& text, std::string_view field) {
+  const size_t at = text.size();
+  text.resize(at + field.size() + 4);
+  char* out = text.data() + at;
+  *out++ = '"';
+  out = std::copy(field.begin(), field.end(), out);
+  std::memcpy(out, "\"\r\n", 3);
+}
+
+ArchiveText archiveTextOf(const Context& context, const std::string& records) {
+  ArchiveText text;
+  text.held.emplace();
+  text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
+  suite::TextReader in = suite::TextReader::open(context.files(), records);
+  std::string field;  // one string for every field: its room is kept from one to the next
+  while (!in.atEnd()) {
+    in.readFields({&field, 1});
+    text.length += field.size() + 4;
+    if (!text.held) continue;
+    if (text.length > ArchiveText::kHeldText)
+      text.held.reset();
+    else
+      appendLine(*text.held, field);
+  }
+  return text;
+}
+
+// Where the append begins and what it is to reach, before a byte of it is written, and the text it
+// adds (`text`). An archive whose data ends before its last 128 bytes is refused (archive_extent.h).
+// Where the data ends is the duplicate check's figure (`scanned`) while the archive has the length the
+// check saw; an archive that the check did not read, or that has changed since, is measured again.
 AppendNote noteAppend(const Context& context, const std::string& archive, const std::string& records,
-                      const std::optional<ArchiveExtent>& scanned) {
+                      const std::optional<ArchiveExtent>& scanned, ArchiveText& text) {
   AppendNote note;
   note.checksum = kChecksumOfNothing;
   if (context.files().exists(archive)) {
@@ -108,18 +146,18 @@ AppendNote noteAppend(const Context& context, const std::string& archive, const 
     }
     note.checksum = *checksum;
   }
-  // Each field becomes a line of its own: the field in double quotes, then CR LF.
-  note.target = note.length;
-  suite::TextReader in = suite::TextReader::open(context.files(), records);
-  while (!in.atEnd()) note.target += in.readField().size() + 4;
+  text = archiveTextOf(context, records);
+  note.target = note.length + text.length;
   return note;
 }
 
 void appendToArchive(const Context& context, const std::optional<ArchiveExtent>& scanned) {
   const std::string records = stageFile(context.site, kArchiveRecords);
   const std::string archivePath = suite::archiveFile(context.folders());
-  const AppendNote note = noteAppend(context, archivePath, records, scanned);
-  suite::TextReader in = suite::TextReader::open(context.files(), records);
+  ArchiveText text;
+  const AppendNote note = noteAppend(context, archivePath, records, scanned, text);
+  std::optional<suite::TextReader> in;
+  if (!text.held) in.emplace(suite::TextReader::open(context.files(), records));
   suite::TextWriter archive = suite::TextWriter::open(context.files(), archivePath, dos::OpenMode::Append);
   const uint64_t before = archive.length();
   if (before != note.length)
@@ -127,7 +165,13 @@ void appendToArchive(const Context& context, const std::optional<ArchiveExtent>&
   // The journal makes the append all or nothing across a stop as well (see archive_journal.h).
   openArchiveJournal(context.site, note);
   try {
-    while (!in.atEnd()) archive.writeRecord({in.readField()});
+    if (text.held) {
+      const std::string_view held = *text.held;
+      for (size_t at = 0; at < held.size(); at += ArchiveText::kPiece)
+        archive.writeBytes(held.substr(at, ArchiveText::kPiece));
+    } else {
+      while (!in->atEnd()) archive.writeRecord({in->readField()});
+    }
     archive.sync();
     archive.close();
   } catch (const dos::Error&) {

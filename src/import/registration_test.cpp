@@ -140,6 +140,29 @@ TEST_F(RegistrationTest, AppendWritesEveryFieldOnALineOfItsOwn) {
   EXPECT_NE(std::find(screen.events.begin(), screen.events.end(), "locate 28,1"), screen.events.end());
 }
 
+// The lines are the same whether the text is held between the noting and the writing (an optimization
+// of a usual size) or read again (one of more than 2 MiB of text), and so is where they begin.
+TEST_F(RegistrationTest, AnAppendOfAnySizeWritesTheSameLines) {
+  const std::string before = cutRecords({K2}, true);
+  for (size_t count : {size_t{2}, size_t{5000}}) {
+    SCOPED_TRACE(count);
+    archive(before + "\x1A");
+    cuts({K1});
+    std::string records;
+    std::string expected = before;
+    for (size_t n = 0; n < count; ++n) {
+      std::vector<std::string> fields;
+      for (int i = 1; i <= 33; ++i) fields.push_back("record " + std::to_string(n) + ", field " + std::to_string(i));
+      records += record(fields);
+      for (const std::string& field : fields) expected += record({field});
+    }
+    writeFile(inst.tmp() / "simia07.tmp", records);
+    EXPECT_EQ(registerOptimization(context), Registration::Appended);
+    EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), expected);
+    EXPECT_FALSE(fs::exists(inst.dat() / "alakopa.jnl"));
+  }
+}
+
 TEST_F(RegistrationTest, DuplicateIsReportedAndNothingIsAppended) {
   cuts({K1});
   std::string before = cutRecords({K1}, true);

@@ -11,6 +11,10 @@ namespace dos {
 
 struct Command {
   std::vector<std::string> words;
+  // Whether what the command writes is flushed to the disk itself before it ends, as a copy must be
+  // when its original is deleted afterwards. A working copy that nothing but the running program
+  // reads, made again from an original left in place should a stop come, need not wait for the disk.
+  bool flushed = true;
 
   // The command line as DOS would show it: the words joined by single blanks.
   std::string text() const;

@@ -1,5 +1,6 @@
 // The DOS file services over the host's primitives (host_files.h): the same on every host.
 #include <cstring>
+#include <optional>
 
 #include "platform/copy_contents.h"
 #include "platform/dos_path.h"
@@ -17,6 +18,13 @@ namespace {
 struct Resolved {
   std::string host;
   bool folderMissing = false;  // some folder on the way does not exist
+  std::optional<HostStatus> itself;  // the status of `host`, a link not followed, when the lookup took it
+};
+
+// A path found under exactly the names written, and its status (a link not followed).
+struct FoundAsWritten {
+  std::string path;
+  HostStatus status;
 };
 
 class DosFileSystem final : public FileSystem {
@@ -25,7 +33,7 @@ class DosFileSystem final : public FileSystem {
 
   std::unique_ptr<InputFile> openInput(std::string_view path) override {
     Resolved resolved = resolve(path);
-    if (isDirectory(resolved.host)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    if (isDirectory(resolved)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
     HostError error = 0;
     std::unique_ptr<InputFile> file = host_->openInput(resolved.host, std::string(path), error);
     if (file == nullptr) fail(error, path, resolved);
@@ -34,7 +42,7 @@ class DosFileSystem final : public FileSystem {
 
   std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
     Resolved resolved = resolve(path);
-    if (isDirectory(resolved.host)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    if (isDirectory(resolved)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
     HostError error = 0;
     std::unique_ptr<HostOutputFile> file = host_->openOutput(resolved.host, std::string(path), mode, error);
     if (file == nullptr) fail(error, path, resolved);
@@ -48,7 +56,7 @@ class DosFileSystem final : public FileSystem {
 
   void remove(std::string_view path) override {
     Resolved resolved = resolve(path);
-    HostStatus status = host_->status(resolved.host, false);
+    HostStatus status = statusOfItself(resolved);
     if (status.exists && status.isDirectory) throw Error(ErrorCode::PathFileAccessError, std::string(path));
     if (HostError error = host_->remove(resolved.host)) fail(error, path, resolved);
   }
@@ -56,9 +64,9 @@ class DosFileSystem final : public FileSystem {
   void rename(std::string_view from, std::string_view to) override {
     Resolved source = resolve(from);
     Resolved target = resolve(to);
-    HostStatus status = host_->status(source.host, false);
+    HostStatus status = statusOfItself(source);
     if (!status.exists) fail(status.error, from, source);
-    if (host_->status(target.host, false).exists) throw Error(ErrorCode::FileAlreadyExists, std::string(to));
+    if (statusOfItself(target).exists) throw Error(ErrorCode::FileAlreadyExists, std::string(to));
     if (HostError error = host_->move(source.host, target.host, false)) fail(error, to, target);
   }
 
@@ -77,14 +85,14 @@ class DosFileSystem final : public FileSystem {
   }
 
   bool exists(std::string_view path) override {
-    return host_->status(resolve(path).host, true).isFile;
+    return statusFollowed(resolve(path)).isFile;
   }
 
-  bool isFolder(std::string_view path) override { return isDirectory(resolve(path).host); }
+  bool isFolder(std::string_view path) override { return isDirectory(resolve(path)); }
 
   std::vector<DirEntry> list(std::string_view folder) override {
     Resolved resolved = resolve(folder);
-    if (!isDirectory(resolved.host)) throw Error(ErrorCode::PathNotFound, std::string(folder));
+    if (!isDirectory(resolved)) throw Error(ErrorCode::PathNotFound, std::string(folder));
     std::vector<HostEntry> hostEntries = host_->entries(resolved.host, true);
     std::vector<std::string> shortNames = shortNamesFor(namesOf(hostEntries));
     std::vector<DirEntry> entries;
@@ -125,6 +133,23 @@ class DosFileSystem final : public FileSystem {
     return status.exists && status.isDirectory;
   }
 
+  // The status of a resolved path itself, a link not followed: the one its lookup took, or a new look.
+  HostStatus statusOfItself(const Resolved& resolved) {
+    return resolved.itself ? *resolved.itself : host_->status(resolved.host, false);
+  }
+
+  // The status of a resolved path, links followed. What its lookup took stands for it when it names a
+  // file or a folder itself, not a link (or anything else) that a look through might tell otherwise.
+  HostStatus statusFollowed(const Resolved& resolved) {
+    if (resolved.itself && (resolved.itself->isFile || resolved.itself->isDirectory)) return *resolved.itself;
+    return host_->status(resolved.host, true);
+  }
+
+  bool isDirectory(const Resolved& resolved) {
+    HostStatus status = statusFollowed(resolved);
+    return status.exists && status.isDirectory;
+  }
+
   // The host name of `component` in `folder`: as the host finds it, then in any letter case, then by
   // the alias under which DOS shows a long name.
   std::optional<std::string> findInFolder(const std::string& folder, const std::string& component) {
@@ -144,23 +169,53 @@ class DosFileSystem final : public FileSystem {
     if (parsed.drive != 0) {
       out.host = host_->driveRoot(parsed.drive);
       if (out.host.empty()) throw Error(ErrorCode::PathNotFound, std::string(dosPath));
-      // A drive that is not there (no stick in it) is a missing folder on the way.
-      if (!host_->status(out.host, true).exists) out.folderMissing = !parsed.components.empty();
     } else if (parsed.rooted) {
       out.host = host_->root();
     }
-    for (size_t i = 0; i < parsed.components.size(); ++i) {
-      const std::string& component = parsed.components[i];
+    const std::vector<std::string>& components = parsed.components;
+    if (std::optional<FoundAsWritten> whole = foundAsWritten(out.host, components, components.size())) {
+      out.host = std::move(whole->path);
+      out.itself = whole->status;
+      return out;
+    }
+    // A new file, or one in another letter case, in a folder that is there as written: only the last
+    // component is looked for.
+    size_t first = 0;
+    const size_t folderCount = components.empty() ? 0 : components.size() - 1;
+    if (std::optional<FoundAsWritten> folder = foundAsWritten(out.host, components, folderCount)) {
+      out.host = std::move(folder->path);
+      first = folderCount;
+    } else if (parsed.drive != 0 && !host_->status(out.host, true).exists) {
+      // A drive that is not there (no stick in it) is a missing folder on the way.
+      out.folderMissing = !components.empty();
+    }
+    for (size_t i = first; i < components.size(); ++i) {
+      const std::string& component = components[i];
       if (out.folderMissing || component == "." || component == "..") {
         out.host = join(out.host, component);
         continue;
       }
       std::optional<std::string> hostName = findInFolder(out.host, component);
       out.host = join(out.host, hostName ? *hostName : component);
-      if (!hostName && i + 1 < parsed.components.size()) out.folderMissing = true;
+      if (!hostName && i + 1 < components.size()) out.folderMissing = true;
     }
     if (out.host.empty()) out.host.push_back('.');
     return out;
+  }
+
+  // The host path of the first `count` components under `start` when the host finds it under exactly
+  // the names written, with one look instead of one for each component: each of them would be found
+  // as it is (findInFolder's first step), so the path is the same as the lookup one by one would give.
+  // A path that is not there so is left to that lookup, which tells a missing file from a missing
+  // folder and finds names in another letter case or by their alias.
+  std::optional<FoundAsWritten> foundAsWritten(const std::string& start, const std::vector<std::string>& components,
+                                               size_t count) {
+    if (!host_->findsNamesAsWritten() || count == 0) return std::nullopt;
+    FoundAsWritten found{start, {}};
+    for (size_t i = 0; i < count; ++i) found.path = join(found.path, components[i]);
+    found.status = host_->status(found.path, false);
+    if (!found.status.exists) return std::nullopt;
+    return found;
   }
 
   // Whether the folder that should hold `resolved` is missing: tells "File not found" from "Path not found".
@@ -187,7 +242,7 @@ class DosFileSystem final : public FileSystem {
   // destination stays as it was.
   void replaceAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
                             const Resolved& target) {
-    Resolved beside{target.host + "~", target.folderMissing};
+    Resolved beside{target.host + "~", target.folderMissing, std::nullopt};
     HostError error = 0;
     std::unique_ptr<InputFile> in = host_->openInput(source.host, std::string(from), error);
     if (in == nullptr) fail(error, from, source);

@@ -7,6 +7,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/error.h"
 #include "platform/forwarding_files.h"
+#include "support/errors.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
@@ -25,6 +26,69 @@ class SourceTakenBeforeTheMove final : public ForwardingHostFiles {
     return host().move(from, to, overwrite);
   }
 };
+
+// The host's primitives, looked up one component at a time as on a host that ignores letter case.
+class ComponentByComponent final : public ForwardingHostFiles {
+ public:
+  bool findsNamesAsWritten() const override { return false; }
+};
+
+// Where the host finds names only as written, a path that is there so is looked at once as a whole;
+// it must resolve as the lookup one component at a time does, and so must every path that is not.
+TEST(DosFileSystem, APathFoundAsWrittenResolvesAsTheLookupComponentByComponent) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "Dir" / "Sub");
+  writeFile(dir.path() / "Dir" / "Sub" / "file.txt", "file");
+  writeFile(dir.path() / "Dir" / "Sub" / "Long name.txt", "long");
+  writeFile(dir.path() / "Dir" / "Twin.txt", "mixed");
+  std::error_code noLinks;
+  fs::create_directory_symlink("Sub", dir.path() / "Dir" / "link", noLinks);
+#ifndef _WIN32
+  writeFile(dir.path() / "Dir" / "TWIN.TXT", "capitals");  // a twin only a case-sensitive host holds
+#endif
+  setEnvironment("DOS_DRIVE_A", (dir.path() / "Dir").string());
+  setEnvironment("DOS_DRIVE_B", (dir.path() / "gone").string());
+  const std::string root = dir.prefix();
+  const std::string paths[] = {
+      root + "Dir/Sub/file.txt",       root + "DIR\\SUB\\FILE.TXT",    root + "Dir/Sub/LONGNA~1.TXT",
+      root + "Dir/Sub/Long name.txt",  root + "Dir/Sub/new.txt",        root + "Dir/Nope/x.txt",
+      root + "Dir/Sub/../Sub/file.txt", root + "Dir/./Sub/FILE.txt",     root + "Dir/Sub/file.txt/x",
+      root + "Dir/TWIN.TXT",           root + "Dir/Twin.txt",           root + "Dir/twin.txt",
+      root + "Dir/link/file.txt",      root + "Dir/Sub",                "A:\\SUB\\FILE.TXT",
+      "A:\\Sub\\file.txt",           "A:Twin.txt",                    "A:\\",
+      "B:\\X.TXT",                     "B:",
+  };
+  std::unique_ptr<FileSystem> asWritten = makeHostFileSystem();
+  std::unique_ptr<FileSystem> oneByOne = makeDosFileSystem(std::make_unique<ComponentByComponent>());
+  for (const std::string& path : paths) {
+    EXPECT_EQ(asWritten->hostPath(path), oneByOne->hostPath(path)) << path;
+    EXPECT_EQ(asWritten->exists(path), oneByOne->exists(path)) << path;
+    EXPECT_EQ(asWritten->isFolder(path), oneByOne->isFolder(path)) << path;
+    EXPECT_EQ(errorOf([&] { asWritten->openInput(path); }), errorOf([&] { oneByOne->openInput(path); })) << path;
+  }
+  unsetEnvironment("DOS_DRIVE_A");
+  unsetEnvironment("DOS_DRIVE_B");
+}
+
+// Nothing of a lookup is kept: a file that comes, goes or changes its letter case between two calls
+// is found as it stands at each.
+TEST(DosFileSystem, EachCallFindsTheFolderAsItStandsThen) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> files = makeHostFileSystem();
+  const std::string path = dir.prefix() + "NEW.TXT";
+  EXPECT_FALSE(files->exists(path));
+  writeFile(dir.path() / "NEW.TXT", "1");
+  EXPECT_TRUE(files->exists(path));
+  fs::rename(dir.path() / "NEW.TXT", dir.path() / "new.txt");
+  EXPECT_TRUE(files->exists(path));
+#ifndef _WIN32
+  // A host that ignores letter case keeps a name's case as its file system does (Wine: as it was).
+  EXPECT_EQ(files->hostPath(path), (dir.path() / "new.txt").string());
+#endif
+  fs::remove(dir.path() / "new.txt");
+  EXPECT_FALSE(files->exists(path));
+  EXPECT_EQ(errorOf([&] { files->openInput(path); }), ErrorCode::FileNotFound);
+}
 
 TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplace) {
   TempDir dir;

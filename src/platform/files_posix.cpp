@@ -129,6 +129,7 @@ class PosixFiles final : public HostFiles {
   ErrorCode errorCode(HostError error) const override { return hostErrorCode(static_cast<int>(error), false); }
 
   HostStatus status(const std::string& path, bool followLinks) override { return statusOf(path, followLinks); }
+  bool findsNamesAsWritten() const override { return true; }
 
   std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
     struct stat info;

@@ -62,6 +62,11 @@ class HostFiles {
   // The name under which the host itself finds `name` in `folder` (as it is, or in the letter case
   // the folder holds it, where the host ignores case); nothing when it does not.
   virtual std::optional<std::string> ownName(const std::string& folder, const std::string& name) = 0;
+  // Whether the host finds a name only as it is written, letter case included (POSIX): then a path
+  // that exists under exactly the names written is its own host path, ownName giving back each of its
+  // components, and one look at the whole path (status) stands for a look at each component. A host
+  // that ignores letter case (Windows) says false, and every component is looked up in turn.
+  virtual bool findsNamesAsWritten() const { return false; }
   // The entries of a folder in the host's order, without "." and ".."; none when it cannot be read.
   virtual std::vector<HostEntry> entries(const std::string& folder, bool withStatus) = 0;
 

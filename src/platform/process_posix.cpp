@@ -1,6 +1,8 @@
-// Starting programs on a POSIX host: fork and exec, no shell and no search of PATH. An MS-DOS program
-// runs in a DOS emulator instead (dos_program.h), whose own output stays off the screen.
+// Starting programs on a POSIX host: posix_spawn (a program run and waited for) and exec (a program
+// put in place of this one), no shell and no search of PATH. An MS-DOS program runs in a DOS emulator
+// instead (dos_program.h), whose own output stays off the screen.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,41 +55,42 @@ void silenceStandardOutput() {
   }
 }
 
+// What the child does before its exec: for the emulator, standard output to the null device.
+class SpawnActions {
+ public:
+  explicit SpawnActions(bool silenced) {
+    ready_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+    if (ready_ && silenced)
+      ready_ = ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+  }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+
+  bool ready() const { return ready_; }
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  bool ready_ = false;
+};
+
 class HostProcesses final : public Processes {
  public:
+  // posix_spawn starts the program without copying this process first (fork does), and tells
+  // whether its exec worked: an error when the program could not be started at all.
   bool run(const std::string& hostProgram, const std::vector<std::string>& arguments) override {
     Start start = startFor(hostProgram, arguments);
     std::vector<char*> argv = argumentVector(start.program, start.arguments);
-    // The child learns whether the exec worked through a pipe that the exec itself closes: nothing
-    // comes through it when the program started, its errno when it did not.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    SpawnActions actions(start.emulated);
+    if (!actions.ready()) return false;
     std::fflush(nullptr);  // what was written so far comes before the program's own output
-    pid_t child = ::fork();
-    if (child < 0) {
-      ::close(report[0]);
-      ::close(report[1]);
-      return false;
-    }
-    if (child == 0) {
-      ::close(report[0]);
-      if (start.emulated) silenceStandardOutput();
-      ::execv(start.program.c_str(), argv.data());
-      int failure = errno;
-      ssize_t written = ::write(report[1], &failure, sizeof failure);
-      (void)written;
-      ::_exit(127);
-    }
-    ::close(report[1]);
-    int failure = 0;
-    ssize_t got;
-    do got = ::read(report[0], &failure, sizeof failure);
-    while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    pid_t child = 0;
+    if (::posix_spawn(&child, start.program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return got == 0;
+    return true;
   }
 
   [[noreturn]] void replaceWith(const std::string& hostProgram, const std::string& dosPath) override {

@@ -23,7 +23,9 @@ void moveHistoryOn(const Context& context, const std::string& latest) {
   suite::runCommand(shell, suite::deleteCommand(velDir + suite::historyName(1)));
   for (int number = 2; number <= suite::file::kHistoryLength; ++number)
     suite::runCommand(shell, suite::renameCommand(velDir + suite::historyName(number), suite::historyName(number - 1)));
-  suite::runCommand(shell, suite::copyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
+  // Nothing reads the history back, and a stop before the stick file is deleted moves it on once
+  // more at the next start, flushed or not: the copy need not wait for the disk.
+  suite::runCommand(shell, suite::workingCopyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
 }
 
 // setParam adds no key: without an "arxnam" record the stick file's name would be kept nowhere, and
@@ -80,7 +82,10 @@ bool importFromStick(const Context& context) {
 
   const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*line, 8)));
   const std::string stickFile = stickDir + name + ".txt";
-  suite::runCommand(context.system.shell, suite::copyCommand(stickFile, copyIn));
+  // A working copy, not flushed: the stick file stays on the stick until the optimization's records
+  // are in the archive and on the disk, and the next start after a stop before that removes
+  // simia00.tmp and copies it in again; a copy lost or cut short by a power cut is never read.
+  suite::runCommand(context.system.shell, suite::workingCopyCommand(stickFile, copyIn));
   if (!context.files().exists(copyIn)) copyInAgain(context.files(), stickFile, copyIn);
   suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);

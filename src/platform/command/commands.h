@@ -23,6 +23,7 @@ struct Services {
   FileSystem& files;
   Screen& screen;
   Processes& processes;
+  bool flushWrites = true;  // the running command's Command::flushed
 };
 
 using Words = std::vector<std::string>;

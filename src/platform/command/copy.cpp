@@ -4,7 +4,8 @@
 // keeps the source's permission bits on POSIX. Into a folder, the copy takes the source's host name
 // when that fits 8.3 and its short alias otherwise. A copy that fails half-way (disk full,
 // write-protected) leaves no partial file behind, says why, and the others go on. Each copy is flushed
-// to the disk before the command ends. With a pattern, each copied file is named on the screen; a
+// to the disk before the command ends, unless the command is one of a working copy (Command::flushed);
+// a copy that replaces a file is flushed either way, before it is moved over the file. With a pattern, each copied file is named on the screen; a
 // count closes the output.
 //
 // A pattern copied onto one file name (not a folder) copies each match over the last, so the file
@@ -92,8 +93,10 @@ bool copyFile(Services& services, const std::string& from, const std::string& to
     out = services.files.openOutput(written, OpenMode::Output);
     copyContents(*in, *out);
     // On the disk itself before the command ends: the callers delete originals once their copies stand
-    // (the stick's drawings), and a power cut must not take the copy with it.
-    out->sync();
+    // (the stick's drawings), and a power cut must not take the copy with it. A copy written beside
+    // the file it replaces is flushed by the replace below; a working copy is not waited for, its
+    // original staying where it is until the program is done with it.
+    if (services.flushWrites && written == to) out->sync();
     out->close();
     out.reset();
     keepPermissions(services, from, written);

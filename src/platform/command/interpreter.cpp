@@ -101,6 +101,7 @@ class Interpreter final : public CommandInterpreter {
   void run(const Command& command) override {
     if (command.words.empty()) return;
     try {
+      services_.flushWrites = command.flushed;
       handlerFor(command.words.front())(services_, command.words);
     } catch (const Error& error) {
       // As with DOS's own commands, a failure ends only the command, never the caller.

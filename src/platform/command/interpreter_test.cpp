@@ -25,23 +25,30 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 // The host file services, with faults on demand: a write to one named file fills the disk half-way,
-// and deleting another is refused.
+// and deleting another is refused. The flushes of open files and the replaces (which flush the file
+// they move) are counted.
 class FaultyFiles final : public testing_support::ForwardingFileSystem {
  public:
   explicit FaultyFiles(dos::FileSystem& host) : ForwardingFileSystem(host) {}
 
   std::string fullDiskOn;  // the last host name component whose write fails
   std::string lockedFile;  // the last host name component that cannot be deleted
+  int syncs = 0;
+  int replaces = 0;
 
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
     auto file = inner().openOutput(path, mode);
     if (!fullDiskOn.empty() && lastName(path) == fullDiskOn) return std::make_unique<FullDisk>(std::move(file));
-    return file;
+    return std::make_unique<CountedSyncs>(std::move(file), syncs);
   }
   void remove(std::string_view path) override {
     if (!lockedFile.empty() && lastName(path) == lockedFile)
       throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
     inner().remove(path);
+  }
+  void replace(std::string_view from, std::string_view to) override {
+    ++replaces;
+    inner().replace(from, to);
   }
 
  private:
@@ -49,6 +56,18 @@ class FaultyFiles final : public testing_support::ForwardingFileSystem {
     size_t cut = path.find_last_of("\\/");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
   }
+
+  class CountedSyncs final : public testing_support::ForwardingOutputFile {
+   public:
+    CountedSyncs(std::unique_ptr<dos::OutputFile> inner, int& syncs) : ForwardingOutputFile(std::move(inner)), syncs_(syncs) {}
+    void sync() override {
+      ++syncs_;
+      inner().sync();
+    }
+
+   private:
+    int& syncs_;
+  };
 
   // Takes the first byte, then the disk is full.
   class FullDisk final : public testing_support::ForwardingOutputFile {
@@ -298,6 +317,38 @@ TEST_F(Interpreter, CopyOntoAnExistingFileReplacesItWholeOrNotAtAll) {
   run({"copy", "A:\\a.bmp", root() + "/dwg"});
   EXPECT_EQ(readFile(dwg / "a.bmp"), "new drawing");
   EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"});
+}
+
+// A copy stands on the disk itself when the command ends, flushed once: by itself, or by the replace
+// that moves it over the file of its name. A working copy (Command::flushed false) is not waited for
+// unless it replaces a file.
+TEST_F(Interpreter, ACopyIsFlushedOnceAndAWorkingCopyOnlyWhenItReplacesAFile) {
+  const struct {
+    bool flushed;
+    bool replacing;
+    int syncs;
+    int replaces;
+  } cases[] = {
+      {true, false, 1, 0},
+      {true, true, 0, 1},
+      {false, false, 0, 0},
+      {false, true, 0, 1},
+  };
+  fs::path dwg = dir.path() / "dwg";
+  writeFile(stick() / "a.bmp", "new drawing");
+  for (const auto& c : cases) {
+    fs::remove(dwg / "a.bmp");
+    if (c.replacing) writeFile(dwg / "a.bmp", "old drawing");
+    files.syncs = files.replaces = 0;
+    dos::Command command{{"copy", "A:\\a.bmp", root() + "/dwg"}};
+    command.flushed = c.flushed;
+    shell->run(command);
+    EXPECT_EQ(readFile(dwg / "a.bmp"), "new drawing") << c.flushed << c.replacing;
+    EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"}) << c.flushed << c.replacing;
+    EXPECT_EQ(files.syncs, c.syncs) << c.flushed << c.replacing;
+    EXPECT_EQ(files.replaces, c.replaces) << c.flushed << c.replacing;
+  }
+  EXPECT_EQ(screen.lines.back(), "        1 file(s) copied");
 }
 
 #ifndef _WIN32
