@@ -219,6 +219,7 @@ class Bench:
         if self.quick:
             keys = sum(1 for _ in (root / "inst" / "_tmp" / "simia06.tmp").open("rb"))
             row["mean"] *= keys / 50
+            row["cpu"] *= keys / 50
             row["name"] += " x %d/50" % keys
         factor = row["mean"] / alone["mean"]
         row["ratio"] = "%.0f x the one-pass check alone" % factor

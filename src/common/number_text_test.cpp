@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "platform/error.h"
 
@@ -32,6 +34,10 @@ TEST(NumberText, SinglePrecision) {
       {0.000123456f, " 1.23456E-04"}, {-1.5f, "-1.5"}, {1e20f, " 1E+20"},
       {15000000.0f, " 1.5E+07"}, {650.0f, " 650"},     {0.29f, " .29"},
       {9999999.5f, " 1E+07"},    {650.5f, " 650.5"},    {1.23456789e-5f, " 1.234568E-05"},
+      // Halves of the 7th digit, the ends of 7 digits and of the quick way's range.
+      {1234567.5f, " 1234568"}, {8388607.5f, " 8388608"}, {16777215.0f, " 1.677722E+07"},
+      {2.5e-7f, " 2.5E-07"},    {1e-15f, " 1E-15"},       {9.9999992e+14f, " 9.999999E+14"},
+      {1e15f, " 1E+15"},        {0.015625f, " .015625"},  {3.00000048f, " 3"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
@@ -71,6 +77,21 @@ TEST(NumericValue, Table) {
       {"1E-0000000000000000000000000000000000000000400", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Texts of digits, points, blanks and signs, which have a quicker way in, give exactly what the same text
+// with an exponent of 0 behind it gives, sign of a zero included.
+TEST(NumericValue, DigitTextsReadAsWithAnExponent) {
+  std::mt19937 random(16);
+  const char alphabet[] = "0123456789         \t+-..";
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (size_t length = random() % 22; length > 0; --length) text += alphabet[random() % (sizeof alphabet - 1)];
+    const double quick = numericValue(text);
+    const double general = numericValue(text + "E0");
+    EXPECT_EQ(std::signbit(quick), std::signbit(general)) << '"' << text << '"';
+    EXPECT_EQ(quick, general) << '"' << text << '"';
+  }
 }
 
 TEST(NumericValue, BeyondDoubleIsOverflow) {

@@ -29,6 +29,7 @@ class TextReader {
   static TextReader open(dos::FileSystem& files, std::string_view path);
 
   TextReader(TextReader&&) = default;
+  ~TextReader();
   TextReader& operator=(TextReader&&) = default;
 
   // The next field from the read position: the field rules, which the archive's scanner reads by too
@@ -41,19 +42,27 @@ class TextReader {
   //    NUL bytes are dropped, and so is a CR right after a dropped LF; then leading blanks and tabs
   //    and trailing blanks are removed.
   std::string readField();
+  // The same as a view: of the bytes where they stand in the buffer when the field is there whole in
+  // the writer's shape (quoted, followed by a comma or CR LF); otherwise of `scratch`, which the field
+  // is read into. Valid until the next read.
+  std::string_view readField(std::string& scratch);
   // Reads `count` fields in a row into `fields`.
   void readFields(std::span<std::string> fields);
 
   // The rest of the current line, untouched: bytes up to a CR, which is consumed with an LF right
   // after it. NUL bytes are dropped; an LF, and a CR right after such an LF, are ordinary bytes.
   std::string readLine();
+  // The same as a view: of the bytes where they stand in the buffer when the line is there whole, up
+  // to CR LF with no LF or NUL before it; otherwise of `scratch`, which the line is read into. Valid
+  // until the next read.
+  std::string_view readLine(std::string& scratch);
 
   // True when no byte is left: the physical end or an end-of-file mark.
   bool atEnd();
 
   // The bytes from the read position that are held in the buffer, reading on first so that at least
   // `wanted` are held (fewer only when the data ends before; `wanted` is at most a quarter of the
-  // buffer). The view is valid until the next read; skip() moves past bytes of it.
+  // buffer, 128 KiB). The view is valid until the next read; skip() moves past bytes of it.
   std::string_view ahead(size_t wanted);
   void skip(size_t bytes) { pos_ += bytes; }
 
@@ -63,13 +72,18 @@ class TextReader {
   struct Bytes;  // the reader as the field rules see it (field_rules.h)
 
   void readFieldInto(std::string& text);
+  // A quoted field in the writer's shape held whole in the buffer: its text, and the read position
+  // moved past it; false, and nothing moved, for any other.
+  bool quotedFieldHere(std::string_view& text);
   bool fill();  // false when no byte is left
+  // Moves the bytes not read yet to the front of the buffer.
+  void compact();
   void readOn();  // reads behind end_ once, unless the data has ended
   int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
   [[noreturn]] void pastEnd() const;
 
   std::unique_ptr<dos::InputFile> file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool dataEnded_ = false;  // physical end reached or end-of-file mark seen
@@ -90,6 +104,9 @@ class TextWriter {
   void writeRecord(std::span<const std::string> fields);
   // Writes bytes as they are, for records already in the line format.
   void writeBytes(std::string_view bytes);
+  // Room for `size` bytes behind what is written, which the caller fills with bytes in the line
+  // format before the next write.
+  char* extend(size_t size);
 
   // Writes out what is buffered and closes the file.
   void close();

@@ -112,12 +112,18 @@ TEST_F(TextRecordTest, LineRulesTable) {
       {"\r\n\r\n", {"", ""}},
       {std::string("a\0b\r\n", 5), {"ab"}},
       {"last", {"last"}},
+      {"a\r\nb\nc\r\nd\re\r\n", {"a", "b\nc", "d", "e"}},
+      {std::string("a\r\nb\0\r\nc\r", 9), {"a", "b", "c"}},
   };
-  for (const Case& c : cases) {
-    TextReader in = reader(c.bytes);
-    std::vector<std::string> lines;
-    while (!in.atEnd()) lines.push_back(in.readLine());
-    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+  // Both ways of reading a line: as a string, and as a view of the buffer where it can be one.
+  for (bool view : {false, true}) {
+    for (const Case& c : cases) {
+      TextReader in = reader(c.bytes);
+      std::vector<std::string> lines;
+      std::string scratch;
+      while (!in.atEnd()) lines.emplace_back(view ? in.readLine(scratch) : std::string_view(in.readLine()));
+      EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes) << (view ? " as views" : "");
+    }
   }
 }
 

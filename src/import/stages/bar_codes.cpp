@@ -37,23 +37,23 @@ void codeBars(const suite::Installation& site) {
   const std::string coded = stageFile(site, kCoded);
   const std::string rewritten = stageFile(site, kArchiveRecords);
   std::string barCode = "1";
-  StageRecord record;
-  BarKey current;
   {
-    suite::TextReader first = suite::TextReader::open(site.files, coded);
-    record.read(first);
-    takeBarKey(record, current);
-  }
-  {
+    // The first record is the one to compare the first with: it is read once, then written like the
+    // rest.
     suite::TextReader in = suite::TextReader::open(site.files, coded);
+    StageRecord record;
+    record.read(in);
+    BarKey current;
+    takeBarKey(record, current);
     suite::TextWriter out = suite::TextWriter::open(site.files, rewritten, dos::OpenMode::Output);
-    while (!in.atEnd()) {
-      record.read(in);
+    for (;;) {
       if (!sameBarKey(record, current)) {
         barCode = suite::trim(suite::numberText(suite::numericValue(barCode) + 1.0));
         takeBarKey(record, current);
       }
       record.write(out, {{field::kBarCode, barCode}});
+      if (in.atEnd()) break;
+      record.read(in);
     }
     out.close();
   }

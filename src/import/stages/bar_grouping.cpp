@@ -32,27 +32,26 @@ struct BarKey {
 }  // namespace
 
 void groupBars(const suite::Installation& site) {
-  const std::string input = stageFile(site, kNormalised);
+  // The first record is the one to compare the first with: it is read once, then written like the
+  // rest.
+  suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kNormalised));
   StageRecord record;
+  record.read(in);
   BarKey previous;
-  {
-    suite::TextReader first = suite::TextReader::open(site.files, input);
-    record.read(first);
-    previous.take(record);
-  }
+  previous.take(record);
   float barNumber = 1;
   std::string barText = suite::trim(suite::numberText(barNumber));
 
-  suite::TextReader in = suite::TextReader::open(site.files, input);
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kBarsGrouped), dos::OpenMode::Output);
-  while (!in.atEnd()) {
-    record.read(in);
+  for (;;) {
     if (!previous.sameAs(record)) {
       barNumber = toSingle(static_cast<double>(barNumber) + suite::numericValue(record[field::kCount]));
       previous.take(record);
       barText = suite::trim(suite::numberText(barNumber));
     }
     record.write(out, {{field::kGroup, barText}});
+    if (in.atEnd()) break;
+    record.read(in);
   }
   out.close();
 }

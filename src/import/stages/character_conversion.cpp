@@ -1,6 +1,8 @@
 #include "import/stages/character_conversion.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
@@ -49,19 +51,40 @@ constexpr std::array<unsigned char, 256> makeTable() {
 
 constexpr std::array<unsigned char, 256> kTable = makeTable();
 
+// Converts `size` bytes from `from` into `to`. Eight bytes below 80h without a double quote among them
+// are their own conversion and are copied as they are.
+void convertBytes(const char* from, size_t size, char* to) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + i, 8);
+    const uint64_t quotes = word ^ (kOnes * '"');  // a zero byte where a quote stands
+    if (((word | ((quotes - kOnes) & ~quotes)) & kHighBits) == 0) {
+      std::memcpy(to + i, &word, 8);
+    } else {
+      for (size_t j = i; j < i + 8; ++j) to[j] = static_cast<char>(kTable[static_cast<unsigned char>(from[j])]);
+    }
+  }
+  for (; i < size; ++i) to[i] = static_cast<char>(kTable[static_cast<unsigned char>(from[i])]);
+}
+
 }  // namespace
 
-void convertCharset(std::string& line) {
-  for (char& byte : line) byte = static_cast<char>(kTable[static_cast<unsigned char>(byte)]);
-}
+void convertCharset(std::string& line) { convertBytes(line.data(), line.size(), line.data()); }
 
 void convertOptimizationFile(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kExportCopy));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kConvertedLines), dos::OpenMode::Output);
+  std::string scratch;
   while (!in.atEnd()) {
-    std::string line = in.readLine();
-    convertCharset(line);
-    out.writeRecord({line});
+    // The converted line as one quoted field, as writeRecord() writes it.
+    const std::string_view line = in.readLine(scratch);
+    char* to = out.extend(line.size() + 4);
+    *to++ = '"';
+    convertBytes(line.data(), line.size(), to);
+    std::memcpy(to + line.size(), "\"\r\n", 3);
   }
   out.close();
 }

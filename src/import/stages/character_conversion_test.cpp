@@ -53,6 +53,23 @@ TEST(ConvertCharset, ChangesExactlyTheGreekLettersAndTheDoubleQuote) {
   EXPECT_EQ(changed, 67 + 1);
 }
 
+// Lines are converted eight bytes at a time where they can be: any byte at any place of a longer line
+// becomes what it becomes alone.
+TEST(ConvertCharset, AnyByteAnywhereInALongLine) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string alone(1, static_cast<char>(byte));
+    convertCharset(alone);
+    for (size_t at = 0; at < 19; ++at) {
+      std::string line(19, 'a');
+      line[at] = static_cast<char>(byte);
+      convertCharset(line);
+      std::string expected(19, 'a');
+      expected[at] = alone[0];
+      ASSERT_EQ(line, expected) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 TEST(ConvertOptimizationFile, WritesEveryLineAsOneQuotedField) {
   StageSite s;
   s.write("simia00.tmp", std::string("\xC1\xC2 \"12\",3\r\n") + "\r\n" + "last\xF9");

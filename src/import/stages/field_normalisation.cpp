@@ -1,7 +1,9 @@
 #include "import/stages/field_normalisation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "common/message.h"
 #include "common/number_text.h"
@@ -102,19 +104,24 @@ class NormalRecord {
 
   // The record as five text records of 7, 7, 7, 7 and 5 fields.
   void write(suite::TextWriter& out) {
-    bytes_.clear();
+    // Each field, its blanks and two quotes, a comma or CR LF behind it: three bytes more at the end
+    // of each line.
+    size_t length = 3 * suite::kCutRecordFields + suite::kCutRecordLineWidths.size();
+    for (size_t f = 0; f < texts_.size(); ++f) length += blanks_[f] + texts_[f].size();
+    char* to = out.extend(length);
     size_t f = 0;
     for (int width : suite::kCutRecordLineWidths) {
       for (int i = 0; i < width; ++i, ++f) {
-        if (i > 0) bytes_ += ',';
-        bytes_ += '"';
-        bytes_.append(blanks_[f], ' ');
-        bytes_ += texts_[f];
-        bytes_ += '"';
+        *to++ = '"';
+        std::memset(to, ' ', blanks_[f]);
+        to += blanks_[f];
+        to = std::copy(texts_[f].begin(), texts_[f].end(), to);
+        *to++ = '"';
+        *to++ = ',';
       }
-      bytes_ += "\r\n";
+      to[-1] = '\r';
+      *to++ = '\n';
     }
-    out.writeBytes(bytes_);
   }
 
  private:
@@ -174,7 +181,6 @@ class NormalRecord {
     std::string text;
   };
   std::array<Conversion, 8> conversions_;
-  std::string bytes_;
 };
 
 }  // namespace
@@ -203,10 +209,9 @@ void normaliseFields(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kConvertedLines));
   suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kNormalised), dos::OpenMode::Output);
   NormalRecord record;
-  std::string line;
+  std::string scratch;
   while (!in.atEnd()) {
-    line = in.readField();
-    record.cut(line);
+    record.cut(in.readField(scratch));
     record.write(out);
   }
   out.close();

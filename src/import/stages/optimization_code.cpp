@@ -27,14 +27,11 @@ enum class Mix { Uniform, Mixed };
 constexpr int kJobFields[] = {field::kJob, field::kJobReference, field::kJobNumber};
 
 Mix mixOf(const suite::Installation& site, const std::string& path) {
-  StageRecord record;
-  std::array<std::string, std::size(kJobFields)> first;
-  {
-    suite::TextReader in = suite::TextReader::open(site.files, path);
-    record.read(in);
-    for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
-  }
   suite::TextReader in = suite::TextReader::open(site.files, path);
+  StageRecord record;
+  record.read(in);
+  std::array<std::string, std::size(kJobFields)> first;
+  for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
   while (!in.atEnd()) {
     record.read(in);
     for (size_t i = 0; i < first.size(); ++i)

@@ -31,11 +31,12 @@ TEST(StageFiles, EachStageReadsAndWritesOnlyItsOwnFiles) {
   const std::vector<std::string> calls[kStageChain.size()] = {
       {"in simia00.tmp", "out simia01.tmp"},
       {"in simia01.tmp", "out simia02.tmp"},
-      {"in simia02.tmp", "in simia02.tmp", "out simia03.tmp"},
+      {"in simia02.tmp", "out simia03.tmp"},
       {"in simia03.tmp", "out simia05.tmp"},
       plus({"in parambas.dat", "in simia05.tmp", "out simia06.tmp"}, setParam),
-      {"in simia06.tmp", "in simia06.tmp", "out simia07.tmp", "remove simia06.tmp", "rename simia07.tmp simia06.tmp"},
-      plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "in simia06.tmp", "in simia06.tmp", "out simia07.tmp"}),
+      {"in simia06.tmp", "out simia07.tmp", "remove simia06.tmp", "rename simia07.tmp simia06.tmp"},
+      // Once to see whether the records are of more than one job, once to write them.
+      plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "in simia06.tmp", "out simia07.tmp"}),
   };
   for (size_t i = 0; i < kStageChain.size(); ++i) {
     recorder.calls.clear();

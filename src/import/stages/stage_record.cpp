@@ -4,12 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 is part of every x86-64 processor.
+// SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
 #if defined(__SSE2__) || defined(_M_X64)
 #define KESTUL_STAGE_SSE2 1
 #include <emmintrin.h>
 #else
 #define KESTUL_STAGE_SSE2 0
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTUL_STAGE_DISPATCH 1
+#include <immintrin.h>
+#else
+#define KESTUL_STAGE_DISPATCH 0
 #endif
 
 namespace kestul {
@@ -18,29 +24,58 @@ namespace {
 
 // Records longer than this are read by the field rules.
 constexpr size_t kLongestPlainRecord = 8192;
+constexpr size_t kBlock = 64;
 
-// The offsets of the double quotes of `bytes` from its start, at least N of them where there are as
-// many (up to 63 more may follow); returns how many it wrote.
-template <size_t N>
-size_t findQuotes(std::string_view bytes, std::array<uint32_t, N + 64>& at) {
-  size_t found = 0;
-  size_t i = 0;
-#if KESTUL_STAGE_SSE2
-  const __m128i quote = _mm_set1_epi8('"');
-  auto bits = [&](size_t from) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote))));
-  };
-  for (; bytes.size() - i >= 64 && found < N; i += 64) {
-    for (uint64_t mask = bits(i) | bits(i + 16) << 16 | bits(i + 32) << 32 | bits(i + 48) << 48; mask != 0;
-         mask &= mask - 1)
-      at[found++] = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(mask)));
+constexpr size_t kFields = suite::kCutRecordFields;
+using ClosingQuotes = StageRecord::ClosingQuotes;
+
+// The fields that end the five lines, counted from 0.
+constexpr std::array<size_t, suite::kCutRecordLineWidths.size()> kLineEnds = [] {
+  std::array<size_t, suite::kCutRecordLineWidths.size()> ends{};
+  size_t field = 0;
+  for (size_t line = 0; line < ends.size(); ++line) {
+    field += static_cast<size_t>(suite::kCutRecordLineWidths[line]);
+    ends[line] = field - 1;
   }
+  return ends;
+}();
+
+using Scan = size_t (*)(const char* data, size_t size, ClosingQuotes& close);
+
+namespace portable {
+#define STAGE_AVX2 0
+#define STAGE_TARGET
+#include "import/stages/stage_record_scan.inc"
+#undef STAGE_TARGET
+#undef STAGE_AVX2
+}  // namespace portable
+
+#if KESTUL_STAGE_DISPATCH
+// Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
+// the helpers inside is their own business.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace avx2 {
+#define STAGE_AVX2 1
+#define STAGE_TARGET __attribute__((target("avx2,bmi,popcnt,pclmul")))
+#include "import/stages/stage_record_scan.inc"
+#undef STAGE_TARGET
+#undef STAGE_AVX2
+}  // namespace avx2
+#pragma GCC diagnostic pop
 #endif
-  for (; i < bytes.size() && found < N; ++i)
-    if (bytes[i] == '"') at[found++] = static_cast<uint32_t>(i);
-  return found;
+
+Scan chooseScan() {
+#if KESTUL_STAGE_DISPATCH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("pclmul"))
+    return avx2::scanPlain;
+#endif
+  return portable::scanPlain;
 }
+
+const Scan scanPlain = chooseScan();
 
 }  // namespace
 
@@ -53,33 +88,10 @@ void StageRecord::read(suite::TextReader& in) {
 
 bool StageRecord::readPlain(suite::TextReader& in) {
   const std::string_view held = in.ahead(kLongestPlainRecord);
-  constexpr size_t kQuotes = 2 * suite::kCutRecordFields;
-  std::array<uint32_t, kQuotes + 64> quotes;
-  if (findQuotes<kQuotes>(held, quotes) < kQuotes) return false;
-  // Each field opens where the one before ended and closes at the next quote; behind it stands a
-  // comma, or CR LF at the end of a line.
-  const char* const begin = held.data();
-  size_t next = 0;
-  size_t field = 0;
-  for (int width : suite::kCutRecordLineWidths) {
-    for (int i = 0; i < width; ++i, ++field) {
-      const size_t open = quotes[2 * field];
-      const size_t close = quotes[2 * field + 1];
-      if (open != next) return false;
-      texts_[field] = std::string_view(begin + open + 1, close - open - 1);
-      if (i + 1 < width) {
-        if (held.size() - close < 2 || begin[close + 1] != ',') return false;
-        next = close + 2;
-      } else {
-        if (held.size() - close < 3 || begin[close + 1] != '\r' || begin[close + 2] != '\n') return false;
-        next = close + 3;
-      }
-    }
-  }
-  // Outside the texts stand only quotes, commas and line ends; field reading would drop a NUL.
-  if (std::memchr(begin, '\0', next) != nullptr) return false;
-  bytes_ = held.substr(0, next);
-  in.skip(next);
+  const size_t length = scanPlain(held.data(), held.size(), close_);
+  if (length == 0) return false;
+  bytes_ = held.substr(0, length);
+  in.skip(length);
   return true;
 }
 
@@ -91,7 +103,7 @@ void StageRecord::write(suite::TextWriter& out, std::initializer_list<Change> ch
   }
   const char* from = bytes_.data();
   for (const Change& change : changes) {
-    const std::string_view old = texts_[static_cast<size_t>(change.field - 1)];
+    const std::string_view old = (*this)[change.field];
     out.writeBytes(std::string_view(from, static_cast<size_t>(old.data() - from)));
     out.writeBytes(change.text);
     from = old.data() + old.size();

@@ -2,13 +2,15 @@
 //
 // A record in the writer's own shape (five lines of 7, 7, 7, 7 and 5 fields, each field a double
 // quote, text without quote or NUL, a double quote, then a comma or CR LF) is not cut into strings:
-// its field texts are looked at where they stand in the reader's buffer, and it is written back by
+// only its closing quotes are found, its field texts are looked at where they stand in the reader's
+// buffer, and it is written back by
 // copying its bytes with only the changed fields spliced in. Field reading of such bytes gives
 // exactly those texts and writing them gives exactly those bytes, so the result is the same as
 // reading and writing every field. Any other record is read by the field rules.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -29,7 +31,16 @@ class StageRecord {
   void read(suite::TextReader& in);
 
   // A field's text, counted from 1; valid until the next read from the same reader.
-  std::string_view operator[](int number) const { return texts_[static_cast<size_t>(number - 1)]; }
+  std::string_view operator[](int number) const {
+    const size_t i = static_cast<size_t>(number - 1);
+    if (!plain_) return texts_[i];
+    const size_t from = i == 0 ? 1 : close_[i - 1] + kTextAfterClose[i - 1];
+    return std::string_view(bytes_.data() + from, close_[i] - from);
+  }
+
+  // The closing quotes' offsets of a plain record, with room behind for those of the block that holds
+  // the last (at most 32 in 64 bytes, written eight at a time).
+  using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields + 40>;
 
   // Writes the record as five text records, with the fields of `changes` (in ascending order of field)
   // holding their new texts.
@@ -38,9 +49,20 @@ class StageRecord {
  private:
   bool readPlain(suite::TextReader& in);
 
+  // How far behind a field's closing quote the next field's text begins: past a comma and a quote, or
+  // past CR LF and a quote where a line ends.
+  static constexpr std::array<uint8_t, suite::kCutRecordFields> kTextAfterClose = [] {
+    std::array<uint8_t, suite::kCutRecordFields> after{};
+    size_t field = 0;
+    for (int width : suite::kCutRecordLineWidths)
+      for (int i = 0; i < width; ++i) after[field++] = i + 1 < width ? 3 : 4;
+    return after;
+  }();
+
   bool plain_ = false;
-  std::string_view bytes_;  // the whole record, when plain
-  std::array<std::string_view, suite::kCutRecordFields> texts_;
+  std::string_view bytes_;                               // the whole record, when plain
+  ClosingQuotes close_;                                   // its closing quotes' offsets, when plain
+  std::array<std::string_view, suite::kCutRecordFields> texts_;  // the texts of fields_
   suite::CutRecord fields_;  // the record, when read by the field rules
 };
 

@@ -17,7 +17,14 @@ namespace {
 
 namespace field = suite::field;
 
-std::string fieldText(int record, int number) { return std::to_string(record) + "." + std::to_string(number); }
+// Texts of many lengths, so that the records' quotes and line ends fall anywhere in the blocks the
+// reading looks at; now and then with a comma, a CR or an LF inside.
+std::string fieldText(int record, int number) {
+  const unsigned spread = static_cast<unsigned>(record * 37 + number * 11);
+  std::string text = std::to_string(record) + "." + std::to_string(number) + std::string(spread % 23, 'x');
+  if (spread % 13 == 0) text += ",\r\n"[spread % 4 % 3];
+  return text;
+}
 
 // Record `n` as the writer leaves it: five lines of 7, 7, 7, 7 and 5 quoted fields.
 std::string plainRecord(int n) {
@@ -36,7 +43,7 @@ std::string oddRecord(int n, std::mt19937& random) {
   std::string bytes = plainRecord(n);
   const size_t at = bytes.find('"', random() % bytes.size());
   const size_t where = at == std::string::npos ? 0 : at;
-  switch (random() % 10) {
+  switch (random() % 15) {
     case 0:  // a field without quotes
       return bytes.replace(bytes.find("\"" + fieldText(n, 5) + "\""), fieldText(n, 5).size() + 2, "  x y ");
     case 1:  // a blank before a quote
@@ -56,6 +63,19 @@ std::string oddRecord(int n, std::mt19937& random) {
       return bytes.substr(0, where);
     case 8:  // another byte than a comma between two fields
       return bytes.replace(bytes.find("\",\"", where % (bytes.size() / 2)), 3, "\";\"");
+    case 9: {  // a line of 8 fields and one of 6
+      const size_t end = bytes.find("\"\r\n\"");
+      bytes.replace(end, 4, "\",\"");
+      return bytes.replace(bytes.find("\",\"", end + 1), 3, "\"\r\n\"");
+    }
+    case 10:  // a CR without its LF behind a field
+      return bytes.erase(bytes.find("\r\n") + 1, 1);
+    case 11:  // two quotes in a row
+      return bytes.insert(where, "\"");
+    case 12:  // a byte between a line end and the next quote
+      return bytes.insert(bytes.find("\r\n") + 2, "x");
+    case 13:  // a CR with another byte than an LF behind it, behind a field
+      return bytes.replace(bytes.find("\r\n") + 1, 1, "x");
     default:  // the end-of-file mark
       return bytes.insert(where, "\x1A");
   }

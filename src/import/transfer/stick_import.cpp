@@ -23,9 +23,8 @@ void moveHistoryOn(const Context& context, const std::string& latest) {
   suite::runCommand(shell, suite::deleteCommand(velDir + suite::historyName(1)));
   for (int number = 2; number <= suite::file::kHistoryLength; ++number)
     suite::runCommand(shell, suite::renameCommand(velDir + suite::historyName(number), suite::historyName(number - 1)));
-  // Nothing reads the history back, and a stop before the stick file is deleted moves it on once
-  // more at the next start, flushed or not: the copy need not wait for the disk.
-  suite::runCommand(shell, suite::workingCopyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
+  // Flushed: once the stick file is deleted, the history holds the only copy of the export.
+  suite::runCommand(shell, suite::copyCommand(latest, velDir + suite::historyName(suite::file::kHistoryLength)));
 }
 
 // setParam adds no key: without an "arxnam" record the stick file's name would be kept nowhere, and
