@@ -496,12 +496,12 @@ class Scanner {
 
 // --- The archive in pieces ----------------------------------------------------------------------
 // The archive is read in pieces (archive_scan_pieces.h), each piece once, into a place of its own in a
-// ring of a few pieces for each worker, where it stays until the caller has met its records. A worker
+// ring of a few pieces for each worker, where it stays until its records are met. A worker
 // checks a piece for the plain shape twice, as if it began outside a quoted text and as if inside, and
 // keeps its quote bits; the quotes of the checked pieces are folded in order, which settles where each
 // piece begins and where the plain pieces end. Then a worker finds the record starts of a folded piece
 // in its quote bits (every 66th quote from the archive's first byte) and the key texts of the records
-// whose fields 1 to 3 are some key's, and the caller meets these in archive order. Where the plain
+// whose fields 1 to 3 are some key's, and one worker at a time meets these in archive order. Where the plain
 // shape ends (an odd byte, the end of the data, a record whose key fields reach too far), the Scanner
 // takes over at the start of the last record that the plain pieces hold whole, with every rule of the
 // field reading.
@@ -584,8 +584,8 @@ class PieceScan {
   uint64_t takeOver() const { return takeOver_; }
 
  private:
-  // A piece in the ring of pieces held: read and checked, its records found, then met by the caller,
-  // which frees its place for the piece as many places further on.
+  // A piece in the ring of pieces held: read and checked, its records found, then met, which frees
+  // its place for the piece as many places further on.
   struct Slot {
     KeptPiece piece;
     PieceShapeFound shape;
@@ -818,8 +818,8 @@ class PieceScan {
     return false;
   }
 
-  // The key text of the record at `start` when it is a candidate, else empty; false when `end` comes
-  // before the test or the text is settled.
+  // The key text of the record at `start` when it is a candidate, else empty; false when what that
+  // takes lies behind `end`.
   bool keyText(const char* start, const char* end, std::string& text) const {
     text.clear();
     const PlainKeys::Verdict verdict = keys_.plain.test(start, end);
