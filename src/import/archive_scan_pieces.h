@@ -1,7 +1,7 @@
 // The archive read in pieces on several threads at once (InputFile::readAt), for the passes over all
 // of it: the end-mark pass (archive_extent.h) and the duplicate check (archive_scan.h). Workers take
-// the pieces in order and each keeps what it found in its piece; the caller looks at the findings in
-// piece order and decides, so that the answer is the one reading from start to end gives.
+// the pieces in order and each keeps what it found in its piece; the findings are looked at in piece
+// order, so that the answer is the one reading from start to end gives.
 #pragma once
 
 #include <atomic>
