@@ -94,6 +94,9 @@ class Bench:
                  "cp export.txt stick/JOB.TXT"]
         if archive is not None:
             lines.append("truncate -s %d inst/_dat/alakopa.dat" % size)
+        else:
+            # Without this the next run would find the records of the one before in the archive.
+            lines.append("rm -f inst/_dat/alakopa.dat inst/_dat/ALAKOPA.DAT")
         lines.append("sync")
         prepare.write_text("\n".join(lines) + "\n")
         prepare.chmod(0o755)
