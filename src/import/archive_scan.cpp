@@ -12,24 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/block_bits.h"
 #include "common/field_rules.h"
 #include "import/archive_scan_pieces.h"
 #include "platform/end_of_file_mark.h"
 #include "platform/error.h"
 
-// SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
-#if defined(__SSE2__) || defined(_M_X64)
-#define KESTUL_SCAN_SSE2 1
-#include <emmintrin.h>
-#else
-#define KESTUL_SCAN_SSE2 0
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KESTUL_SCAN_DISPATCH 1
-#include <immintrin.h>
-#else
-#define KESTUL_SCAN_DISPATCH 0
-#endif
 
 namespace kestul {
 
@@ -114,7 +102,7 @@ namespace portable {
 #undef SCAN_AVX2
 }  // namespace portable
 
-#if KESTUL_SCAN_DISPATCH
+#if SUITE_BLOCKS_DISPATCH
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,popcnt,pclmul"))), apply_to = function)
 #else
@@ -139,10 +127,8 @@ namespace avx2 {
 #endif
 
 BlockFunctions chooseBlockFunctions() {
-#if KESTUL_SCAN_DISPATCH
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul"))
-    return {avx2::walk, avx2::checkPiece, avx2::recordStarts};
+#if SUITE_BLOCKS_DISPATCH
+  if (suite::blocks::haveAvx2()) return {avx2::walk, avx2::checkPiece, avx2::recordStarts};
 #endif
   return {portable::walk, portable::checkPiece, portable::recordStarts};
 }

@@ -4,19 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 is part of every x86-64 processor; AVX2 is chosen at run time where the processor has it.
-#if defined(__SSE2__) || defined(_M_X64)
-#define KESTUL_STAGE_SSE2 1
-#include <emmintrin.h>
-#else
-#define KESTUL_STAGE_SSE2 0
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KESTUL_STAGE_DISPATCH 1
-#include <immintrin.h>
-#else
-#define KESTUL_STAGE_DISPATCH 0
-#endif
+#include "common/block_bits.h"
 
 namespace kestul {
 
@@ -50,7 +38,7 @@ namespace portable {
 #undef STAGE_AVX2
 }  // namespace portable
 
-#if KESTUL_STAGE_DISPATCH
+#if SUITE_BLOCKS_DISPATCH
 // Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
 // the helpers inside is their own business.
 #pragma GCC diagnostic push
@@ -66,11 +54,8 @@ namespace avx2 {
 #endif
 
 Scan chooseScan() {
-#if KESTUL_STAGE_DISPATCH
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt") &&
-      __builtin_cpu_supports("pclmul"))
-    return avx2::scanPlain;
+#if SUITE_BLOCKS_DISPATCH
+  if (suite::blocks::haveAvx2()) return avx2::scanPlain;
 #endif
   return portable::scanPlain;
 }
