@@ -283,9 +283,17 @@ RunResult runBinary(const std::string& program, const std::vector<std::string>& 
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
   std::wstring folder = workDir.wstring();
-  BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                  block.data(), folder.c_str(), &startup, &process);
-  const DWORD startError = started ? 0 : ::GetLastError();
+  // Wine, after many hundreds of starts, now and then refuses one with an internal error before the
+  // program has run at all; such a start is tried again, a few times. Any other failure is the answer.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                               block.data(), folder.c_str(), &startup, &process);
+    startError = started ? 0 : ::GetLastError();
+    if (started || startError != ERROR_INTERNAL_ERROR) break;
+    ::Sleep(200);
+  }
   ::CloseHandle(outWrite);
   ::CloseHandle(errWrite);
   ::CloseHandle(nul);
