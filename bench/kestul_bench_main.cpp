@@ -5,8 +5,9 @@
 //   kestul_bench check      the duplicate check alone; prints the flag      } as kestul is
 //   kestul_bench per-key [--keys N]  the check read once per key (or for the first N keys of the
 //                           list); prints the flag
-//   kestul_bench export --member K --lines L --out FILE
-//       the K-th optimization export (from 1) of the benchmark's series of sample jobs
+//   kestul_bench export --member K --lines L [--shape sample|dense] --out FILE
+//       the K-th optimization export (from 1) of the benchmark's series of sample jobs, in the sample
+//       shape or the dense one (sample_export/generator.h)
 //   kestul_bench archive --records N --lines L --out FILE
 //       a cut archive of N records: the series' exports of L cuts each, from the first on, each put
 //       through the seven stages and appended one field to a line, as the import appends
@@ -34,8 +35,9 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSeriesSeed = 4242;
 
-sample_export::ExportOptions member(int index, int lines) {
+sample_export::ExportOptions member(int index, int lines, sample_export::Shape shape = sample_export::Shape::Sample) {
   sample_export::ExportOptions first;
+  first.shape = shape;
   first.seed = kSeriesSeed;
   first.lines = lines;
   sample_export::ExportOptions options = sample_export::seriesMember(first, index);
@@ -133,9 +135,10 @@ void makeArchive(long records, int lines, const fs::path& out) {
   fs::remove_all(scratch);
 }
 
-const char* option(int argc, char** argv, std::string_view name) {
+const char* option(int argc, char** argv, std::string_view name, const char* otherwise = nullptr) {
   for (int i = 2; i + 1 < argc; ++i)
     if (argv[i] == name) return argv[i + 1];
+  if (otherwise != nullptr) return otherwise;
   std::fprintf(stderr, "kestul_bench %s: %.*s is missing\n", argv[1], static_cast<int>(name.size()), name.data());
   std::exit(2);
 }
@@ -150,8 +153,16 @@ int main(int argc, char** argv) {
   g_command = argv[1];
   try {
     if (g_command == "export") {
-      writeBytes(option(argc, argv, "--out"), sample_export::generateExport(member(std::atoi(option(argc, argv, "--member")),
-                                                                                 std::atoi(option(argc, argv, "--lines")))));
+      const std::string_view shape = option(argc, argv, "--shape", "sample");
+      if (shape != "sample" && shape != "dense") {
+        std::fprintf(stderr, "kestul_bench export: --shape is sample or dense\n");
+        return 2;
+      }
+      writeBytes(option(argc, argv, "--out"),
+                 sample_export::generateExport(member(std::atoi(option(argc, argv, "--member")),
+                                                      std::atoi(option(argc, argv, "--lines")),
+                                                      shape == "dense" ? sample_export::Shape::Dense
+                                                                       : sample_export::Shape::Sample)));
       return 0;
     }
     if (g_command == "archive") {

@@ -1,59 +1,184 @@
 #!/usr/bin/env python3
-"""Benchmarks of the import, run by scripts/bench.sh: times with hyperfine (warm cache), peak memory
-with /usr/bin/time, and each case's ratio to its floor measured in the same run.
+"""Benchmarks of the import, run by scripts/bench.sh (see bench/README.md).
 
-Inputs, made once and kept in the work folder:
-  - the cut archive of 10,000,000 records: the exports of a series of sample jobs of 2,000 cuts each,
-    put through the seven stages by kestul_bench and appended one field to a line as the import does;
-    the archives of 10,000, 100,000 and 1,000,000 records are its first records;
-  - the optimizations imported: other jobs of the same series, so no key of theirs is in an archive
-    and the check reads every archive to its end (the case the operator waits for).
+Every figure comes from paired rounds: a round runs the floor and every case of its group once each,
+in an order that turns by one place from round to round, and each case's ratio is taken to the floor
+of its own round; the table shows the medians of those per-round ratios. Each run is started with
+posix_spawn and reaped with wait4, which gives its wall time, its CPU time (user and system, of every
+thread and of every child it waited for, vardo.exe that replaces it included) and its peak resident
+size; bench_spawn (bench/bench_spawn_main.cpp) does that, a small program of its own, for a process
+started by posix_spawn inherits the peak resident size of the one that starts it. Every timed import is checked: exit status 0, the stick file gone, and the archive grown by
+exactly the records of the export, byte for byte; a check that fails stops the bench with the cause.
+
+Runs on two cores and on one are started with that affinity mask, as `taskset -c 0,1` starts them.
+
+The floor is dd on the archive as a workshop PC holds it: the archive dropped from the page cache
+(fsync, then posix_fadvise DONTNEED) and read back from disk once before the rounds; the table prints
+how much of it is resident then. The cold case drops it again before every run of the round.
 """
 import argparse
-import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 from pathlib import Path
 
 SERIES = "series 4242, 2000 cuts an export, v1"
-SIZES = [10_000, 100_000, 1_000_000]
+SIZES = [30, 10_000, 100_000, 1_000_000]
 LARGEST = 10_000_000
-# Texts that no record holds, so grep reads the whole archive: the first makes grep look at many
-# places closely (its bytes are common in the archive), the second lets it skip through fast.
-GREP_SLOW = "KEY-NOT-IN-ARCHIVE"
-GREP_FAST = "no such needle"
 ENV = dict(os.environ, DOS_SCREEN="plain", DOS_DELAYS="0")
 PARAMETER_TEMPLATE = Path(__file__).resolve().parent.parent / "install" / "parambas.dat"
+TRUE = shutil.which("true") or "/bin/true"
+
+
+class BenchFailure(Exception):
+    pass
 
 
 def run(cmd, **kw):
     return subprocess.run(cmd, check=True, env=ENV, **kw)
 
 
+def drop_from_cache(path: Path):
+    """Writes out what is dirty and drops the file's pages from the page cache."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+def read_once(path: Path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        while os.read(fd, 1 << 20):
+            pass
+    finally:
+        os.close(fd)
+
+
+def resident(path: Path) -> str:
+    """How much of the file the page cache holds (fincore)."""
+    try:
+        out = subprocess.run(["fincore", "--bytes", "--noheadings", "--output", "RES,SIZE", str(path)],
+                             capture_output=True, text=True, check=True).stdout.split()
+        res, size = int(out[0]), int(out[1])
+        return "%.0f %% resident" % (100.0 * res / size if size else 100.0)
+    except (OSError, subprocess.CalledProcessError, ValueError, IndexError):
+        return "residency unknown"
+
+
+class Measure:
+    def __init__(self, wall, cpu, rss_kib, status, err):
+        self.wall, self.cpu, self.mib, self.status, self.err = wall, cpu, rss_kib / 1024.0, status, err
+
+
+class Arm:
+    """One case of a group: a command, where it runs, on which processors, what is done before it
+    (untimed) and how its outcome is checked."""
+
+    def __init__(self, name, argv, cwd, cpus=None, before=None, check=None):
+        self.name, self.argv, self.cwd, self.cpus, self.before, self.check = name, argv, cwd, cpus, before, check
+
+
+class Installation:
+    """A working folder and installation for one archive and one export; prepare() puts the
+    parameters, the stick file and the archive back as they were before a run."""
+
+    def __init__(self, bench, name, archive, export):
+        root = bench.work / name
+        shutil.rmtree(root, ignore_errors=True)
+        for sub in ["work", "stick", "inst/_dat", "inst/_tmp", "inst/_dwg", "inst/_vel"]:
+            (root / sub).mkdir(parents=True)
+        (root / "work" / "path.dat").write_bytes(b'"%s/"\r\n' % str(root / "inst").encode())
+        params = PARAMETER_TEMPLATE.read_bytes()
+        for key, value in [(b"diefth", str(root / "stick").encode() + b"/"), (b"prokop", b"0")]:
+            params = re.sub(rb'^"%s","[^"]*"' % key, lambda _: b'"%s","%s"' % (key, value), params, flags=re.M)
+        self.params = params
+        (root / "inst" / "_dat" / "parambas.dat").write_bytes(params)
+        # The suite's own programs are stand-ins that exit at once.
+        for program in ["plimso.exe", "vardo.exe"]:
+            shutil.copy(TRUE, root / "inst" / program)
+        self.export = export.read_bytes()
+        (root / "inst" / "_tmp" / "simia00.tmp").write_bytes(self.export)
+        self.root, self.work = root, root / "work"
+        self.archive = root / "inst" / "_dat" / "alakopa.dat"
+        self.stick = root / "stick" / "JOB.TXT"
+        self.size = None
+        if archive is not None:
+            shutil.copy(archive, self.archive)
+            self.size = archive.stat().st_size
+        # The stage files that the check reads, and the records the import is to append.
+        run([str(bench.tools / "bench" / "kestul_bench"), "stages"], cwd=self.work, stdout=subprocess.DEVNULL)
+        records = (root / "inst" / "_tmp" / "simia07.tmp").read_bytes()
+        self.appended = b"".join(b'"%s"\r\n' % f for f in re.findall(rb'"([^"]*)"', records))
+        # The same by hand, for profiling a run: ./prepare.sh && (cd work && perf record ... kestul).
+        (root / "params.dat").write_bytes(params)
+        (root / "export.txt").write_bytes(self.export)
+        lines = ["#!/bin/sh", "set -e", 'cd "%s"' % root, "cp params.dat inst/_dat/parambas.dat",
+                 "cp export.txt stick/JOB.TXT"]
+        lines.append("truncate -s %d inst/_dat/alakopa.dat" % self.size if self.size is not None
+                     else "rm -f inst/_dat/alakopa.dat inst/_dat/ALAKOPA.DAT")
+        (root / "prepare.sh").write_text("\n".join(lines + ["sync"]) + "\n")
+        (root / "prepare.sh").chmod(0o755)
+        self.prepare()
+
+    def prepare(self):
+        (self.root / "inst" / "_dat" / "parambas.dat").write_bytes(self.params)
+        self.stick.write_bytes(self.export)
+        if self.size is not None:
+            os.truncate(self.archive, self.size)
+        else:
+            for name in ["alakopa.dat", "ALAKOPA.DAT"]:
+                (self.root / "inst" / "_dat" / name).unlink(missing_ok=True)
+        os.sync()
+
+    def check_import(self, m: Measure, what: str):
+        """The import registered the export: exit status 0, the stick file gone, the archive grown by
+        exactly the export's records."""
+        if m.status != 0:
+            raise BenchFailure("%s: exit status %d\n%s" % (what, m.status, m.err))
+        if self.stick.exists():
+            raise BenchFailure("%s: the stick file is still there\n%s" % (what, m.err))
+        before = self.size or 0
+        with self.archive.open("rb") as archive:
+            archive.seek(before)
+            added = archive.read()
+        if added != self.appended:
+            raise BenchFailure("%s: the archive grew by %d bytes, not by the %d bytes of the export's records"
+                               % (what, len(added), len(self.appended)))
+
+
 class Bench:
-    def __init__(self, build: Path, work: Path, runs: int, quick: bool):
-        self.bench = build / "bench" / "kestul_bench"
-        self.kestul = build / "kestul"
-        self.work = work
-        self.runs = runs
-        self.quick = quick
+    def __init__(self, args):
+        self.build = args.build.resolve()
+        self.tools = (args.tools or args.build).resolve()
+        self.work = args.work.resolve()
+        self.rounds = args.rounds
+        self.kestul = str(self.build / "kestul")
+        self.kestul_bench = str(self.build / "bench" / "kestul_bench")
+        self.spawner = str(self.tools / "bench" / "bench_spawn")
+        self.two = set(int(c) for c in args.two_cores.split(","))
+        self.one = set(int(c) for c in args.one_core.split(","))
         self.rows = []
-        self.imports = {}  # archive records: peak MiB of the whole import of 2,000 cuts
-        self.targets = []  # one line per target: met or missed, with its figure
+        self.targets = []
+        self.notes = []
+        self.peaks = {}
 
     # --- inputs ---------------------------------------------------------------------------------
     def archives(self):
         stamp = self.work / "archive.stamp"
         big = self.work / ("alakopa-%d.dat" % LARGEST)
         if not (big.exists() and stamp.exists() and stamp.read_text() == SERIES):
-            print("making the archive of %s records (once, a minute or two; kept in %s)" % (f"{LARGEST:,}", self.work),
+            print("making the archive of %s records (once, a few minutes; kept in %s)" % (f"{LARGEST:,}", self.work),
                   flush=True)
             for old in self.work.glob("alakopa-*.dat"):
                 old.unlink()
-            run([str(self.bench), "archive", "--records", str(LARGEST), "--lines", "2000", "--out", str(big)])
+            run([str(self.tools / "bench" / "kestul_bench"), "archive", "--records", str(LARGEST), "--lines", "2000",
+                 "--out", str(big)])
             stamp.write_text(SERIES)
         paths = {LARGEST: big}
         for size in SIZES:
@@ -64,249 +189,307 @@ class Bench:
             paths[size] = path
         return paths
 
-    def installation(self, name: str, archive: Path | None, export: Path):
-        """A working folder and installation; the archive is a copy that prepare() cuts back."""
-        root = self.work / name
-        shutil.rmtree(root, ignore_errors=True)
-        for sub in ["work", "stick", "inst/_dat", "inst/_tmp", "inst/_dwg", "inst/_vel"]:
-            (root / sub).mkdir(parents=True)
-        (root / "work" / "path.dat").write_bytes(b'"%s/"\r\n' % str(root / "inst").encode())
-        # The installed parameters, with this stick and no drawings converted.
-        params = PARAMETER_TEMPLATE.read_bytes()
-        for key, value in [(b"diefth", str(root / "stick").encode() + b"/"), (b"prokop", b"0")]:
-            params = re.sub(rb'^"%s","[^"]*"' % key, lambda _: b'"%s","%s"' % (key, value), params, flags=re.M)
-        (root / "params.dat").write_bytes(params)
-        shutil.copy(root / "params.dat", root / "inst" / "_dat" / "parambas.dat")
-        for program in ["plimso.exe", "vardo.exe"]:
-            p = root / "inst" / program
-            p.write_text("#!/bin/sh\nexit 0\n")
-            p.chmod(0o755)
-        shutil.copy(export, root / "export.txt")
-        shutil.copy(export, root / "inst" / "_tmp" / "simia00.tmp")
-        size = 0
-        if archive is not None:
-            shutil.copy(archive, root / "inst" / "_dat" / "alakopa.dat")
-            size = archive.stat().st_size
-        # The stage files that the check and the append read.
-        run([str(self.bench), "stages"], cwd=root / "work")
-        prepare = root / "prepare.sh"
-        lines = ["#!/bin/sh", "set -e", 'cd "%s"' % root, "cp params.dat inst/_dat/parambas.dat",
-                 "cp export.txt stick/JOB.TXT"]
-        if archive is not None:
-            lines.append("truncate -s %d inst/_dat/alakopa.dat" % size)
-        else:
-            # Without this the next run would find the records of the one before in the archive.
-            lines.append("rm -f inst/_dat/alakopa.dat inst/_dat/ALAKOPA.DAT")
-        lines.append("sync")
-        prepare.write_text("\n".join(lines) + "\n")
-        prepare.chmod(0o755)
-        return root
+    def export(self, name, member, lines, shape="sample"):
+        path = self.work / name
+        if not path.exists():
+            run([str(self.tools / "bench" / "kestul_bench"), "export", "--member", str(member), "--lines", str(lines),
+                 "--shape", shape, "--out", str(path)])
+        return path
 
     # --- measuring ------------------------------------------------------------------------------
-    def time(self, command: str, cwd: Path, prepare: Path | None = None, runs: int | None = None):
-        out = self.work / "hyperfine.json"
-        cmd = ["hyperfine", "-N", "-i", "--style", "none", "--export-json", str(out), "-w", "1",
-               "-r", str(runs or self.runs)]
-        # Every timed run starts with nothing waiting to be written out.
-        cmd += ["--prepare", str(prepare) if prepare is not None else "sync"]
-        cmd.append(command)
-        subprocess.run(cmd, check=True, env=ENV, cwd=cwd, stdout=subprocess.DEVNULL)
-        result = json.loads(out.read_text())["results"][0]
-        return result["mean"], result.get("stddev") or 0.0, result["user"] + result["system"]
+    def spawn(self, arm: Arm) -> Measure:
+        """One run through bench_spawn, which starts it with posix_spawn and reaps it with wait4."""
+        err = self.work / "stderr.txt"
+        cmd = [self.spawner, "--err", str(err)]
+        if arm.cpus:
+            cmd += ["--cpus", ",".join(map(str, sorted(arm.cpus)))]
+        out = subprocess.run(cmd + ["--"] + arm.argv, cwd=arm.cwd, env=ENV, capture_output=True, text=True)
+        if out.returncode != 0:
+            raise BenchFailure("%s: bench_spawn failed: %s" % (arm.name, out.stderr.strip()))
+        wall, cpu, rss, code = out.stdout.split()
+        text = err.read_text(errors="replace")[-2000:] if err.exists() else ""
+        return Measure(float(wall), float(cpu), int(rss), int(code), text)
 
-    def peak(self, command: str, cwd: Path, prepare: Path | None = None):
-        run([str(prepare)] if prepare is not None else ["sync"])
-        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + command.split(), env=ENV, cwd=cwd,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        return int(r.stderr.strip().splitlines()[-1]) / 1024.0  # MiB
+    def group(self, arms, rounds):
+        """Paired rounds: each round runs every arm once, the order turned by one place each round."""
+        out = {arm.name: [] for arm in arms}
+        for r in range(rounds):
+            k = r % len(arms)
+            for arm in arms[k:] + arms[:k]:
+                if arm.before:
+                    arm.before()
+                m = self.spawn(arm)
+                if arm.check:
+                    arm.check(m, arm.name)
+                elif m.status != 0:
+                    raise BenchFailure("%s: exit status %d\n%s" % (arm.name, m.status, m.err))
+                out[arm.name].append(m)
+        return out
 
-    def once(self, command: str, cwd: Path, prepare: Path | None = None):
-        """Time and peak memory of a single run (for the case that takes minutes)."""
-        run([str(prepare)] if prepare is not None else ["sync"])
-        r = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M"] + command.split(), env=ENV, cwd=cwd,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        seconds, user, system, kib = r.stderr.strip().splitlines()[-1].split()
-        return float(seconds), 0.0, float(user) + float(system), int(kib) / 1024.0
-
-    def case(self, name, command, cwd, prepare=None, runs=None):
-        if runs == 1:
-            mean, sd, cpu, mib = self.once(command, cwd, prepare)
-        else:
-            mean, sd, cpu = self.time(command, cwd, prepare, runs)
-            mib = self.peak(command, cwd, prepare)
-        row = {"name": name, "mean": mean, "sd": sd, "cpu": cpu, "mib": mib, "ratio": "", "target": ""}
-        self.rows.append(row)
-        return row
-
+    # --- the table ------------------------------------------------------------------------------
     def heading(self, text):
-        self.rows.append({"heading": text})
+        self.rows.append(("heading", text))
+
+    def row(self, name, ms, floor=None, what="dd", cpu_ratio=True):
+        """A case's medians, and the medians of its per-round ratios to the floor's wall time."""
+        wall = statistics.median(m.wall for m in ms)
+        cpu = statistics.median(m.cpu for m in ms)
+        mib = max(m.mib for m in ms)
+        ratio = ""
+        figures = {}
+        if floor is not None:
+            rw = [m.wall / f.wall for m, f in zip(ms, floor)]
+            rc = [m.cpu / f.wall for m, f in zip(ms, floor)]
+            figures = {"wall": statistics.median(rw), "cpu": statistics.median(rc),
+                       "wall_range": (min(rw), max(rw)), "cpu_range": (min(rc), max(rc))}
+            ratio = "wall %.2f x %s [%.2f-%.2f]" % (figures["wall"], what, *figures["wall_range"])
+            if cpu_ratio:
+                ratio += ", CPU %.2f x [%.2f-%.2f]" % (figures["cpu"], *figures["cpu_range"])
+        self.rows.append(("row", name, wall, cpu, mib, ratio))
+        return figures
+
+    def target(self, what, figure, limit, detail=""):
+        ok = figure <= limit
+        self.targets.append("%-58s %-6s %.2f (limit %.2f)%s" % (what, "met" if ok else "MISSED", figure, limit,
+                                                              "; " + detail if detail else ""))
+
+    def note(self, text):
+        self.notes.append(text)
+
+    def settle(self, path: Path):
+        """The archive as a workshop PC holds it: read back from disk once."""
+        drop_from_cache(path)
+        read_once(path)
+        return resident(path)
+
+    def dd(self, path: Path, cwd: Path, name="dd bs=1M (the floor)", before=None):
+        return Arm(name, ["/usr/bin/dd", "if=%s" % path, "of=/dev/null", "bs=1M"], cwd, before=before)
 
     # --- the cases ------------------------------------------------------------------------------
-    def target(self, what, ok, figure):
-        self.targets.append("%-62s %s (%s)" % (what, "met" if ok else "MISSED", figure))
-
-    def floors(self, dat: Path, work: Path):
-        """dd (the floor of every verdict) and grep with both texts, over one archive."""
-        dd = self.case("dd bs=1M (read once: the floor)", "dd if=%s of=/dev/null bs=1M" % dat, work)
-        for label, text in [("looks closely", GREP_SLOW), ("skips fast", GREP_FAST)]:
-            row = self.case("grep -c -F '%s' (%s)" % (text, label), "grep -c -F %s %s" % (text, dat), work)
-            row["ratio"] = "%.2f x dd" % (row["mean"] / dd["mean"])
-        return dd
-
-    def against(self, row, floor, what="dd"):
-        row["ratio"] = "%.2f x %s" % (row["mean"] / floor["mean"], what)
-
     def archive_cases(self, archives):
-        export = self.work / "new-2000.txt"
-        run([str(self.bench), "export", "--member", "100000", "--lines", "2000", "--out", str(export)])
-        results = {}
-        for size in SIZES:
-            archive = archives[size]
-            mb = archive.stat().st_size / 1e6
-            root = self.installation("archive-%d" % size, archive, export)
-            work, prepare = root / "work", root / "prepare.sh"
-            flag = subprocess.run([str(self.bench), "check"], cwd=work, env=ENV, check=True,
-                                  capture_output=True, text=True).stdout.strip()
-            if flag != "0":
-                sys.exit("the optimization's keys are in the archive of %d records: flag %s" % (size, flag))
-            self.heading("Archive check and append, 2,000 cuts, archive of %s records (%.0f MB)" % (f"{size:,}", mb))
-            dd = self.floors(root / "inst" / "_dat" / "alakopa.dat", work)
-            alone = self.case("check alone (kestul_bench check)", "%s check" % self.bench, work, prepare)
-            self.against(alone, dd)
-            # The append ends with the archive flushed to the disk itself (fsync), which the floors do not do.
-            check = self.case("check and append (kestul_bench register)", "%s register" % self.bench, work, prepare)
-            self.against(check, dd)
-            whole = self.case("whole import (kestul)", str(self.kestul), work, prepare)
-            self.against(whole, dd)
-            self.imports[size] = whole["mib"]
-            if size == SIZES[-1]:
-                self.target("whole import, 2,000 cuts against %s records: <= 2 x dd" % f"{size:,}",
-                            whole["mean"] <= 2 * dd["mean"], "%.2f x dd: %.1f ms against %.1f ms; CPU %.1f ms"
-                            % (whole["mean"] / dd["mean"], whole["mean"] * 1e3, dd["mean"] * 1e3, whole["cpu"] * 1e3))
-            results[size] = (root, alone)
-        return results
+        export = self.export("new-2000.txt", 100000, 2000)
+        million = 1_000_000
+        inst = Installation(self, "archive-%d" % million, archives[million], export)
+        small = Installation(self, "archive-30", archives[30], export)
+        flag = subprocess.run([self.kestul_bench, "check"], cwd=inst.work, env=ENV, check=True,
+                              capture_output=True, text=True).stdout.strip()
+        if flag != "0":
+            raise BenchFailure("the optimization's keys are in the archive of %d records: flag %s" % (million, flag))
+        mb = inst.size / 1e6
+        cache = self.settle(inst.archive)
+        self.heading("2,000 cuts against %s records (%.0f MB; archive read back from disk once: %s)"
+                     % (f"{million:,}", mb, cache))
+
+        def check_alone(m, what):
+            if m.status != 0:
+                raise BenchFailure("%s: exit status %d\n%s" % (what, m.status, m.err))
+
+        arms = [
+            self.dd(inst.archive, inst.work, before=os.sync),
+            Arm("whole import, all cores", [self.kestul], inst.work, None, inst.prepare, inst.check_import),
+            Arm("whole import, 2 cores (%s)" % ",".join(map(str, sorted(self.two))), [self.kestul], inst.work,
+                self.two, inst.prepare, inst.check_import),
+            Arm("whole import, 1 core (%s)" % ",".join(map(str, sorted(self.one))), [self.kestul], inst.work,
+                self.one, inst.prepare, inst.check_import),
+            Arm("the check alone (kestul_bench check)", [self.kestul_bench, "check"], inst.work, None, os.sync,
+                check_alone),
+            Arm("fixed cost: the import into a 30-record archive", [self.kestul], small.work, None, small.prepare,
+                small.check_import),
+        ]
+        res = self.group(arms, self.rounds)
+        floor = res[arms[0].name]
+        self.row(arms[0].name, floor)
+        f_all = self.row(arms[1].name, res[arms[1].name], floor)
+        f_two = self.row(arms[2].name, res[arms[2].name], floor)
+        f_one = self.row(arms[3].name, res[arms[3].name], floor)
+        f_check = self.row(arms[4].name, res[arms[4].name], floor)
+        f_fixed = self.row(arms[5].name, res[arms[5].name], floor)
+        for arm in arms[1:4] + arms[5:]:
+            self.peaks[arm.name] = max(m.mib for m in res[arm.name])
+        self.peaks["2,000 cuts, %s records" % f"{million:,}"] = max(m.mib for m in res[arms[1].name])
+        dd_cpu = statistics.median(m.cpu for m in floor) / mb * 1e3
+        check_cpu = statistics.median(m.cpu for m in res[arms[4].name]) / mb * 1e3
+        self.note("the check's CPU time per MB of archive: %.3f ms/MB against dd's %.3f ms/MB (%.2f x; dd's wall "
+                  "%.3f ms/MB)" % (check_cpu, dd_cpu, check_cpu / dd_cpu,
+                                   statistics.median(m.wall for m in floor) / mb * 1e3))
+        self.target("CPU of the whole import / dd (2,000 vs 1M)", f_all["cpu"], 3.0)
+        self.target("wall, all cores / dd", f_all["wall"], 2.0)
+        self.target("wall, 2 cores / dd", f_two["wall"], 2.5)
+        self.target("wall, 1 core / dd", f_one["wall"], 3.5)
+        self.target("fixed cost: CPU of the import into 30 records / dd", f_fixed["cpu"], 0.75,
+                    "wall %.2f x" % f_fixed["wall"])
+        self.fixed_cost_counts(small)
+        return f_check
+
+    def fixed_cost_counts(self, small):
+        """Flushes and program starts of the import into the 30-record archive (one run under strace)."""
+        if not shutil.which("strace"):
+            return
+        small.prepare()
+        out = self.work / "strace.txt"
+        subprocess.run(["strace", "-f", "-c", "-o", str(out), "-e", "trace=fsync,fdatasync,execve,clone,clone3,vfork",
+                        self.kestul], cwd=small.work, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        counts = {}
+        for line in out.read_text().splitlines():
+            parts = line.split()
+            if len(parts) >= 5 and parts[-1] in ("fsync", "fdatasync", "execve", "clone", "clone3", "vfork"):
+                counts[parts[-1]] = int(parts[3])
+        self.note("the import into 30 records makes %d fsync, %d fdatasync, %d execve, %d clone/clone3/vfork"
+                  % (counts.get("fsync", 0), counts.get("fdatasync", 0), counts.get("execve", 0),
+                     counts.get("clone", 0) + counts.get("clone3", 0) + counts.get("vfork", 0)))
+
+    def smaller_cases(self, archives):
+        export = self.export("new-2000.txt", 100000, 2000)
+        for size in [10_000, 100_000]:
+            inst = Installation(self, "archive-%d" % size, archives[size], export)
+            cache = self.settle(inst.archive)
+            self.heading("2,000 cuts against %s records (%.0f MB; %s)" % (f"{size:,}", inst.size / 1e6, cache))
+            arms = [self.dd(inst.archive, inst.work, before=os.sync),
+                    Arm("whole import, all cores", [self.kestul], inst.work, None, inst.prepare, inst.check_import)]
+            res = self.group(arms, max(3, self.rounds // 2))
+            floor = res[arms[0].name]
+            self.row(arms[0].name, floor)
+            self.row(arms[1].name, res[arms[1].name], floor)
+            self.peaks["2,000 cuts, %s records" % f"{size:,}"] = max(m.mib for m in res[arms[1].name])
+
+    def cold_case(self, archives):
+        million = 1_000_000
+        export = self.export("new-2000.txt", 100000, 2000)
+        inst = Installation(self, "cold-%d" % million, archives[million], export)
+        self.heading("Cold archive: dropped from the page cache before every run (2,000 cuts, %s records)"
+                     % f"{million:,}")
+
+        def cold_import():
+            inst.prepare()
+            drop_from_cache(inst.archive)
+
+        arms = [self.dd(inst.archive, inst.work, "dd bs=1M, cold", lambda: (os.sync(), drop_from_cache(inst.archive))),
+                Arm("whole import, cold", [self.kestul], inst.work, None, cold_import, inst.check_import)]
+        res = self.group(arms, self.rounds)
+        floor = res[arms[0].name]
+        self.row(arms[0].name, floor)
+        f = self.row(arms[1].name, res[arms[1].name], floor, "cold dd")
+        self.target("cold: wall of the import / cold dd", f["wall"], 1.2)
 
     def large_case(self, archives):
-        """100,000 cuts against the largest archive: what the check adds to the same import into an
-        empty archive, against one dd read of the archive."""
-        export = self.chain_export(100_000)
-        self.heading("Large times large: 100,000 cuts against %s records (%.1f GB)"
-                     % (f"{LARGEST:,}", archives[LARGEST].stat().st_size / 1e9))
-        empty = self.installation("large-empty", None, export)
-        full = self.installation("large-%d" % LARGEST, archives[LARGEST], export)
-        dd = self.floors(full / "inst" / "_dat" / "alakopa.dat", full / "work")
-        alone = self.case("check alone (kestul_bench check)", "%s check" % self.bench, full / "work",
-                          full / "prepare.sh", runs=3)
-        self.against(alone, dd)
-        base = self.case("whole import into an empty archive (kestul)", str(self.kestul), empty / "work",
-                         empty / "prepare.sh", runs=3)
-        whole = self.case("whole import against the archive (kestul)", str(self.kestul), full / "work",
-                          full / "prepare.sh", runs=3)
-        added = whole["mean"] - base["mean"]
-        whole["ratio"] = "+%.2f x dd on the empty case" % (added / dd["mean"])
-        self.largest_import = whole["mib"]
-        self.target("100,000 cuts against %s records: added <= 2 x dd" % f"{LARGEST:,}", added <= 2 * dd["mean"],
-                    "%.2f x dd: %.2f s added to %.2f s, dd %.2f s; CPU added %.2f s"
-                    % (added / dd["mean"], added, base["mean"], dd["mean"], whole["cpu"] - base["cpu"]))
-        self.target("memory of that import: under 16 MiB", whole["mib"] < 16, "%.1f MiB" % whole["mib"])
-
-    def per_key_case(self, results):
-        root, alone = results[100_000]
-        work = root / "work"
-        self.heading("One archive pass per key, 100,000 records (the reference)")
-        args = "%s per-key" % self.bench
-        if self.quick:
-            args += " --keys 50"
-        row = self.case("per-key method" + (" (first 50 keys, scaled)" if self.quick else ""), args, work,
-                        root / "prepare.sh", runs=1)
-        if self.quick:
-            keys = sum(1 for _ in (root / "inst" / "_tmp" / "simia06.tmp").open("rb"))
-            row["mean"] *= keys / 50
-            row["cpu"] *= keys / 50
-            row["name"] += " x %d/50" % keys
-        factor = row["mean"] / alone["mean"]
-        row["ratio"] = "%.0f x the one-pass check alone" % factor
-        self.target("per-key method / one-pass check alone, 100,000 records: >= 50 x", factor >= 50,
-                    "%.0f x" % factor)
-
-    def chain_export(self, lines):
-        export = self.work / ("chain-%d.txt" % lines)
-        if not export.exists():
-            member = {2000: 100001, 100_000: 100002}[lines]
-            run([str(self.bench), "export", "--member", str(member), "--lines", str(lines), "--out", str(export)])
-        return export
+        export = self.export("chain-100000.txt", 100002, 100_000)
+        empty = Installation(self, "large-empty", None, export)
+        full = Installation(self, "large-%d" % LARGEST, archives[LARGEST], export)
+        cache = self.settle(full.archive)
+        self.heading("100,000 cuts against %s records (%.1f GB; %s), and into an empty archive"
+                     % (f"{LARGEST:,}", full.size / 1e9, cache))
+        arms = [self.dd(full.archive, full.work, before=os.sync),
+                Arm("whole import into an empty archive", [self.kestul], empty.work, None, empty.prepare,
+                    empty.check_import),
+                Arm("whole import against the archive", [self.kestul], full.work, None, full.prepare,
+                    full.check_import)]
+        res = self.group(arms, max(3, self.rounds // 4))
+        floor = res[arms[0].name]
+        self.row(arms[0].name, floor)
+        self.row(arms[1].name, res[arms[1].name], floor)
+        self.row(arms[2].name, res[arms[2].name], floor)
+        added_cpu = [(f.cpu - e.cpu) / d.wall for f, e, d in zip(res[arms[2].name], res[arms[1].name], floor)]
+        added_wall = [(f.wall - e.wall) / d.wall for f, e, d in zip(res[arms[2].name], res[arms[1].name], floor)]
+        self.target("CPU added by the archive / dd (100,000 vs 10M)", statistics.median(added_cpu), 3.0,
+                    "wall added %.2f x" % statistics.median(added_wall))
+        self.peaks["100,000 cuts, %s records" % f"{LARGEST:,}"] = max(m.mib for m in res[arms[2].name])
+        self.peaks["100,000 cuts, empty archive"] = max(m.mib for m in res[arms[1].name])
 
     def chain_cases(self):
-        for lines in [2000, 100_000]:
-            export = self.chain_export(lines)
-            root = self.installation("chain-%d" % lines, None, export)
-            work = root / "work"
-            tmp = root / "inst" / "_tmp"
-            self.heading("Stage chain, %s lines (%.0f MB)" % (f"{lines:,}", export.stat().st_size / 1e6))
-            copy = root / "copy8.sh"
+        for shape, member in [("sample", 100002), ("dense", 100003)]:
+            export = self.export("chain-100000-%s.txt" % shape, member, 100_000, shape)
+            inst = Installation(self, "chain-%s" % shape, None, export)
+            tmp = inst.root / "inst" / "_tmp"
+            reference = (tmp / "simia07.tmp").stat().st_size
+            self.heading("Stage chain, 100,000 lines of the %s shape (%.0f MB)" % (shape, len(inst.export) / 1e6))
+            copy = inst.root / "copy8.sh"
             copy.write_text("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8; do cp %s/simia00.tmp %s/copy$i.tmp; done\n"
                             % (tmp, tmp))
             copy.chmod(0o755)
-            floor = self.case("copy the input 8 times (floor)", str(copy), work)
-            chain = self.case("seven stages (kestul_bench stages)", "%s stages" % self.bench, work,
-                              root / "prepare.sh")
-            self.against(chain, floor, "copies")
-            if lines == 100_000:
-                self.target("stage chain, 100,000 lines: <= 2 x eight copies", chain["mean"] <= 2 * floor["mean"],
-                            "%.2f x: %.0f ms against %.0f ms" % (chain["mean"] / floor["mean"], chain["mean"] * 1e3,
-                                                                 floor["mean"] * 1e3))
 
-    def print_table(self):
+            def check_chain(m, what, tmp=tmp, reference=reference):
+                if m.status != 0 or (tmp / "simia07.tmp").stat().st_size != reference:
+                    raise BenchFailure("%s: exit status %d, simia07.tmp of %d bytes, not %d\n%s"
+                                       % (what, m.status, (tmp / "simia07.tmp").stat().st_size, reference, m.err))
+
+            arms = [Arm("copy the input 8 times (the floor)", [str(copy)], inst.work, before=os.sync),
+                    Arm("seven stages (kestul_bench stages)", [self.kestul_bench, "stages"], inst.work, None,
+                        inst.prepare, check_chain)]
+            res = self.group(arms, self.rounds)
+            floor = res[arms[0].name]
+            self.row(arms[0].name, floor)
+            f = self.row(arms[1].name, res[arms[1].name], floor, "copies")
+            self.target("stage chain, %s shape / eight copies" % shape, f["wall"], 1.5,
+                        "CPU %.2f x" % f["cpu"])
+
+    # --- the report -----------------------------------------------------------------------------
+    def print_table(self, started_load):
         print()
-        # Wall time is what the operator waits for; CPU time (user and system, all threads) shows what a
-        # run spread over several threads costs the machine.
-        print("%-52s %16s %10s %10s  %s" % ("case", "time", "cpu", "peak", "ratio"))
-        peaks = []
+        print("machine: %d processors online, %d in this process's mask; load average %s at the start, %s at the end"
+              % (os.cpu_count(), len(os.sched_getaffinity(0)), started_load, loadavg_text()))
+        print("programs: %s; %d rounds a group (the large case fewer)" % (self.build, self.rounds))
+        print()
+        print("%-58s %10s %10s %9s  %s" % ("case (medians of the rounds)", "wall", "CPU", "peak", "per-round ratios: median [range]"))
         for row in self.rows:
-            if "heading" in row:
-                print(row["heading"])
+            if row[0] == "heading":
+                print(row[1])
                 continue
-            t = row["mean"]
-            text = "%.1f ms ± %.1f" % (t * 1e3, row["sd"] * 1e3) if t < 1 else "%.2f s ± %.2f" % (t, row["sd"])
-            cpu = "%.1f ms" % (row["cpu"] * 1e3) if row["cpu"] < 1 else "%.2f s" % row["cpu"]
-            print("  %-50s %16s %10s %6.1f MiB  %s" % (row["name"], text, cpu, row["mib"], row["ratio"]))
-            if "kestul" in row["name"]:
-                peaks.append(row["mib"])
-        if peaks and self.imports:
-            # An archive of a few MiB is read on one thread, a longer one in pieces on several: memory
-            # must not grow with the archive from there on, and the step between the two is shown.
-            small, middle, large = (self.imports[size] for size in SIZES)
-            self.target("peak memory of every import case: under 16 MiB", max(peaks) < 16,
-                        "%.1f to %.1f MiB" % (min(peaks), max(peaks)))
-            self.target("import of 2,000 cuts: as much memory with %s records as with %s" % (f"{SIZES[-1]:,}", f"{SIZES[1]:,}"),
-                        abs(large - middle) <= 1,
-                        "%.1f and %.1f MiB, both read in pieces; %.1f MiB with %s records, read on one thread"
-                        % (large, middle, small, f"{SIZES[0]:,}"))
+            _, name, wall, cpu, mib, ratio = row
+            fmt = lambda t: "%.1f ms" % (t * 1e3) if t < 1 else "%.2f s" % t
+            print("  %-56s %10s %10s %5.1f MiB  %s" % (name, fmt(wall), fmt(cpu), mib, ratio))
+        if self.peaks:
+            top = max(self.peaks.values())
+            self.target("peak memory of every import case (MiB)", top, 15.99,
+                        ", ".join("%s %.1f" % (k, v) for k, v in self.peaks.items() if "cuts," in k))
+            flat = [v for k, v in self.peaks.items() if k.endswith(" records") and not k.endswith(" 10,000 records")]
+            if len(flat) > 1:
+                self.target("peak memory flat: largest less smallest, 100,000 to 10M records (MiB)",
+                            max(flat) - min(flat), 1.0)
         print()
-        print("Targets (every ratio against a floor measured in this run):")
+        for text in self.notes:
+            print("  " + text)
+        print()
+        print("Targets (each a median of per-round ratios to the floor of its own round):")
         for line in self.targets:
             print("  " + line)
 
 
+def loadavg_text():
+    return " ".join("%.2f" % x for x in os.getloadavg())
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--build", required=True, type=Path, help="the build whose programs are timed")
+    parser.add_argument("--tools", type=Path, help="the build that makes the inputs (default: --build)")
     parser.add_argument("--work", required=True, type=Path)
-    parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--quick", action="store_true", help="per-key method on 50 keys, scaled")
-    parser.add_argument("--only", choices=["archive", "chain", "large"], help="one group of cases")
+    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--two-cores", default="0,1")
+    parser.add_argument("--one-core", default="0")
+    parser.add_argument("--only", action="append", choices=["archive", "smaller", "cold", "chain", "large"],
+                        help="one group of cases (may be given more than once)")
     args = parser.parse_args()
     args.work.mkdir(parents=True, exist_ok=True)
-    bench = Bench(args.build.resolve(), args.work.resolve(), args.runs, args.quick)
-    archives = bench.archives()
-    if args.only in (None, "archive"):
-        results = bench.archive_cases(archives)
-        bench.per_key_case(results)
-    if args.only in (None, "chain"):
-        bench.chain_cases()
-    if args.only in (None, "large"):
-        bench.large_case(archives)
-    bench.print_table()
+    bench = Bench(args)
+    started = loadavg_text()
+    only = set(args.only or ["archive", "smaller", "cold", "chain", "large"])
+    try:
+        archives = bench.archives()
+        if "archive" in only:
+            bench.archive_cases(archives)
+        if "smaller" in only:
+            bench.smaller_cases(archives)
+        if "cold" in only:
+            bench.cold_case(archives)
+        if "chain" in only:
+            bench.chain_cases()
+        if "large" in only:
+            bench.large_case(archives)
+    except BenchFailure as failure:
+        print("\nBENCH FAILED: %s" % failure, file=sys.stderr)
+        print("No verdict: a timed run did not do what it was timed for.", file=sys.stderr)
+        sys.exit(1)
+    bench.print_table(started)
 
 
 if __name__ == "__main__":

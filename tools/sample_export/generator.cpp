@@ -1,7 +1,9 @@
 #include "sample_export/generator.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -119,6 +121,107 @@ struct Line {
   int nextBar = 1;
 };
 
+// --- The dense shape --------------------------------------------------------------------------------
+
+constexpr std::array<std::string_view, 24> kGreekWords = {
+    "αλουμινίου", "ανοιγόμενο", "ΣΥΡΟΜΕΝΟ",   "θερμοδιακοπή", "Ϊδιοκτησία",  "ψευδοπρεσβύτερος", "Ύψος",
+    "πλαισίου",   "ΚΟΥΦΩΜΑΤΟΣ", "ϋπερυψωμένο", "διπλοϋαλοπίνακας", "Ώρα", "λευκού",   "ΓΩΝΙΑΣ",
+    "προφίλ",     "Έξοδος",     "κατωκάσι",    "Ήπειρος",      "ξύλου",        "ΑΝΑΚΛΙΝΟΜΕΝΟ",   "φεγγίτη",
+    "μπαλκονόπορτας", "Όροφος", "ΐσως",
+};
+
+// A Greek text of exactly `width` Windows-1253 bytes, words and blanks, neither end a blank.
+std::string greekText(Dice& dice, size_t width) {
+  std::string text;
+  while (text.size() < width) {
+    if (!text.empty()) text += ' ';
+    text += utf8ToWindows1253(dice.pick(kGreekWords));
+  }
+  text.resize(width);
+  if (text.back() == ' ') text.back() = '\xE1';  // α
+  return text;
+}
+
+// `value` (0 to 999999) in one of the forms a column of `width` bytes (4 or 6) may hold, chosen by `form`.
+std::string numberForm(int value, size_t width, uint32_t form) {
+  const std::string plain = std::to_string(value);
+  std::string text;
+  switch (form % 12) {
+    case 0: text = digits(value, static_cast<int>(width)); break;                       // 001234
+    case 1: text = std::string(width - std::min(width, plain.size()), ' ') + plain; break;  //   1234
+    case 2: text = plain + std::string(width - std::min(width, plain.size()), ' '); break;  // 1234
+    case 3: text = "-" + digits(value, static_cast<int>(width) - 1); break;              // -01234
+    case 4: text = "+" + plain; break;                                                   // +1234
+    case 5: text = plain.substr(0, plain.size() / 2 + 1) + "." + plain.substr(plain.size() / 2 + 1); break;  // 123.4
+    case 6: text = plain.substr(0, 1) + "E" + std::to_string(plain.size() - 1); break;   // 1E3
+    case 7: text = plain.substr(0, 2) + "d+" + std::to_string(plain.size() - 2); break;  // 12d+2
+    case 8: text = " " + plain.substr(0, 1) + " " + plain.substr(1); break;              //  1 234
+    case 9: text = std::string(width, ' '); break;                                       // blanks
+    case 10: text = plain.substr(0, 2) + ",5x"; break;                                  // 12,5x
+    default: text = "." + plain + "e1"; break;                                           // .1234e1
+  }
+  if (text.size() > width) text = text.substr(0, width);
+  return text + std::string(width - text.size(), ' ');
+}
+
+// What the dense shape keeps for a whole file: the texts of the job, of each profile and colour.
+class DenseShape {
+ public:
+  explicit DenseShape(uint32_t seed) : dice_(seed ^ 0x9E3779B9u) {
+    job_ = greekText(dice_, 20);
+    reference_ = greekText(dice_, 20);
+    for (size_t i = 0; i < kProfiles.size(); ++i) {
+      profileCodes_[i] = greekText(dice_, 15);
+      profileNames_[i] = greekText(dice_, 17);
+    }
+    for (size_t i = 0; i < kColours.size(); ++i) {
+      colourCodes_[i] = greekText(dice_, 6);
+      colourNames_[i] = greekText(dice_, 26);
+    }
+  }
+
+  // A new bar: the form of its bar number and count.
+  void nextBar() { barForm_ = dice_.below(3); }
+
+  // Rewrites a line of the sample shape.
+  void rewrite(std::string& line, size_t profile, size_t colour) {
+    put(line, 1, 20, job_);
+    put(line, 21, 20, reference_);
+    for (auto [column, width] : {std::pair<size_t, size_t>{47, 6}, {53, 8}, {61, 6}, {67, 6}, {73, 26}, {99, 12},
+                                 {218, 1}, {225, 6}, {231, 30}, {261, 12}, {273, 20}})
+      put(line, column, width, greekText(dice_, width));
+    // The bar number and the count: one form for all cuts of a bar.
+    for (auto [column, width] : {std::pair<size_t, size_t>{111, 4}, {kLineLength - 3, 4}}) {
+      std::string_view text = std::string_view(line).substr(column - 1, width);
+      const std::string number(text.substr(text.find_first_not_of(' ')));
+      const std::string form = barForm_ == 0   ? digits(std::stoi(number), static_cast<int>(width))
+                               : barForm_ == 1 ? number + std::string(width - number.size(), ' ')
+                                               : std::string(width - number.size(), ' ') + number;
+      put(line, column, width, form);
+    }
+    put(line, 115, 15, profileCodes_[profile]);
+    put(line, 130, 17, profileNames_[profile]);
+    put(line, 147, 6, colourCodes_[colour]);
+    put(line, 153, 26, colourNames_[colour]);
+    if (dice_.below(3) == 0) put(line, 179, 10, greekText(dice_, 10));
+    for (auto [column, width] : {std::pair<size_t, size_t>{189, 6}, {195, 6}, {204, 6}, {210, 4}, {214, 4}, {219, 6}}) {
+      const int value = std::stoi(line.substr(column - 1, width));
+      put(line, column, width, numberForm(value, width, dice_.below(12)));
+    }
+    put(line, 201, 3, numberForm(std::stoi(line.substr(200, 3)), 4, dice_.below(12)).substr(0, 3));
+  }
+
+ private:
+  Dice dice_;
+  std::string job_;
+  std::string reference_;
+  std::array<std::string, kProfiles.size()> profileCodes_;
+  std::array<std::string, kProfiles.size()> profileNames_;
+  std::array<std::string, kColours.size()> colourCodes_;
+  std::array<std::string, kColours.size()> colourNames_;
+  uint32_t barForm_ = 0;
+};
+
 }  // namespace
 
 std::span<const std::string_view> sampleJobs() { return kJobs; }
@@ -162,6 +265,9 @@ std::string generateExport(const ExportOptions& options) {
   }
   productLines.insert(productLines.begin() + 3, {productLines[2].profile, second});
 
+  std::optional<DenseShape> dense;
+  if (options.shape == Shape::Dense) dense.emplace(options.seed);
+
   std::string out;
   out.reserve(static_cast<size_t>(options.lines) * (kLineLength + 2));
   int written = 0;
@@ -175,6 +281,7 @@ std::string generateExport(const ExportOptions& options) {
       current.nextBar += count;
       int room = profile.stockLength - kTrim;
       int cuts = dice.between(2, 6);
+      if (dense) dense->nextBar();
       for (int cut = 0; cut < cuts && written < options.lines; ++cut) {
         int length = dice.between(300, 2400) * 10;
         if (length + kKerf > room) break;
@@ -209,6 +316,9 @@ std::string generateExport(const ExportOptions& options) {
         putGreek(line, 261, 12, window.floor);
         put(line, 273, 20, std::string(profile.code) + "-" + std::to_string(profile.stockLength / 100));
         put(line, kLineLength - 3, 4, std::to_string(count), Align::Right);
+        if (dense)
+          dense->rewrite(line, static_cast<size_t>(current.profile - kProfiles.data()),
+                         static_cast<size_t>(current.colour - kColours.data()));
         out += line;
         out += "\r\n";
         ++written;

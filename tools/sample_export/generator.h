@@ -14,6 +14,14 @@
 //  273-292  stock reference      293-296 how many identical bars this bar pattern is cut from
 // Columns 47-52, 99-110, 218 and 225-230 are blank.
 //
+// The dense shape (Shape::Dense) is the same optimization as another optimizer writes it: the same
+// jobs, bars, profiles, colours and cuts, but every text column (the unused ones too) full of long
+// Greek texts, small letters with tonos and dialytika among them, and each number column in one of the
+// forms its width allows: zero-filled, blank-filled, left-aligned, signed, with a decimal point, with
+// an exponent (E, D, e or d), with blanks between the digits, all blanks, or digits followed by other
+// bytes. The cuts of one bar keep its bar number and count in one form; profile and colour codes keep
+// one Greek text each, so the stages group exactly as they group the sample shape.
+//
 // Consecutive lines share a bar (the same bar number, profile and colour) for two to six cuts; a
 // profile and colour keep the line for two to four bars before the next one takes over; the bar
 // numbers of a profile and colour run on by the count of each bar. Every file has three or four
@@ -35,8 +43,11 @@ namespace sample_export {
 
 inline constexpr size_t kLineLength = 296;  // bytes of a line, without its CR LF
 
+enum class Shape { Sample, Dense };
+
 struct ExportOptions {
   uint32_t seed = 1;
+  Shape shape = Shape::Sample;
   int lines = 40;       // cuts in the file, at least 1
   std::string job;      // job name in UTF-8, at most 20 characters kept; empty: a sample job by the seed
   int jobNumber = 0;    // 1 to 999999; 0: drawn from the seed

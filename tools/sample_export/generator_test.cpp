@@ -132,6 +132,47 @@ TEST(SampleExport, LongJobNamesAreCutToTheirColumns) {
   EXPECT_EQ(columns(lines[0], 1, 20), utf8ToWindows1253("ΠΟΛΥΚΑΤΟΙΚΙΑ ΠΑΡΑΛΙΑ"));
 }
 
+// The dense shape: the same bars and cuts as the sample shape, every text column Greek to its last
+// byte, and the number columns in many forms.
+TEST(SampleExport, DenseShapeKeepsTheBarsAndFillsEveryColumn) {
+  ExportOptions sample = options(6, 200);
+  ExportOptions dense = sample;
+  dense.shape = Shape::Dense;
+  const std::vector<std::string> plain = linesOf(generateExport(sample));
+  const std::vector<std::string> full = linesOf(generateExport(dense));
+  ASSERT_EQ(full.size(), plain.size());
+  EXPECT_EQ(generateExport(dense), generateExport(dense));
+  std::set<std::string> forms;
+  for (size_t i = 0; i < full.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const std::string& line = full[i];
+    for (auto [first, last] : {std::pair{1, 20}, {21, 40}, {47, 52}, {53, 60}, {73, 98}, {99, 110}, {115, 129},
+                               {130, 146}, {147, 152}, {153, 178}, {231, 260}, {261, 272}, {273, 292}}) {
+      const std::string text = columns(line, first, last);
+      EXPECT_NE(text.front(), ' ') << text;
+      EXPECT_NE(text.back(), ' ') << text;
+      EXPECT_GE(static_cast<unsigned char>(text.front()), 0xA2) << text;
+    }
+    for (auto [first, last] : {std::pair{189, 194}, {195, 200}, {204, 209}, {210, 213}, {214, 217}, {219, 224}})
+      forms.insert(columns(line, first, last).find_first_not_of("0123456789") == std::string::npos ? "digits"
+                                                                                                 : columns(line, first, last));
+    // A cut shares its bar with the line before exactly when it does in the sample shape, and keeps
+    // the bar's number and count.
+    if (i > 0) {
+      const bool sameBar = columns(plain[i], 111, 129) + columns(plain[i], 147, 152) ==
+                           columns(plain[i - 1], 111, 129) + columns(plain[i - 1], 147, 152);
+      EXPECT_EQ(columns(line, 111, 129) + columns(line, 147, 152) ==
+                    columns(full[i - 1], 111, 129) + columns(full[i - 1], 147, 152),
+                sameBar);
+      if (sameBar) {
+        EXPECT_EQ(line.substr(kLineLength - 4), full[i - 1].substr(kLineLength - 4));
+      }
+    }
+    EXPECT_EQ(std::stoi(line.substr(kLineLength - 4)), std::stoi(plain[i].substr(kLineLength - 4)));
+  }
+  EXPECT_GT(forms.size(), 30u) << "the number columns in many forms";
+}
+
 TEST(SampleExport, RefusesWhatItCannotWrite) {
   EXPECT_THROW(generateExport(options(1, 0)), std::invalid_argument);
   EXPECT_THROW(generateExport(options(1, 5, "Caf\xC3\xA9")), std::invalid_argument);

@@ -18,8 +18,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: sample_export [--seed N] [--lines N] [--job NAME] [--job-number N] --out FILE\n"
-    "       sample_export [--seed N] [--lines N] [--job NAME] [--job-number N] --count N --dir FOLDER\n"
+    "usage: sample_export [--seed N] [--lines N] [--job NAME] [--job-number N] [--shape S] --out FILE\n"
+    "       sample_export [--seed N] [--lines N] [--job NAME] [--job-number N] [--shape S] --count N --dir FOLDER\n"
     "\n"
     "Writes optimization exports as the optimizer makes them: one fixed-column line of 296 bytes per\n"
     "cut, CR LF, Windows-1253 Greek. The same arguments always give the same bytes.\n"
@@ -28,6 +28,8 @@ constexpr std::string_view kUsage =
     "  --lines N       cuts per file (default 40)\n"
     "  --job NAME      job name, UTF-8, up to 20 characters (default: a sample job chosen by the seed)\n"
     "  --job-number N  job number, 1 to 999999 (default: drawn from the seed)\n"
+    "  --shape S       sample (default), or dense: every text column full of long Greek texts and\n"
+    "                  the number columns in every form their widths allow\n"
     "  --out FILE      the file to write\n"
     "  --count N       write N files OPT1.TXT ... OPTN.TXT into FOLDER (created when missing), each\n"
     "                  another job, made with the seeds S, S+1, ... where S is the --seed\n"
@@ -69,6 +71,10 @@ Arguments parse(int argc, char** argv) {
       args.options.job = value;
     } else if (option == "--job-number") {
       args.options.jobNumber = static_cast<int>(number(option, value, 1, 999999));
+    } else if (option == "--shape") {
+      if (std::string_view(value) != "sample" && std::string_view(value) != "dense")
+        throw std::invalid_argument("--shape is sample or dense");
+      args.options.shape = std::string_view(value) == "dense" ? sample_export::Shape::Dense : sample_export::Shape::Sample;
     } else if (option == "--out") {
       args.out = value;
     } else if (option == "--count") {
