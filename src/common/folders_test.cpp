@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/test_support.h"
 
 namespace suite {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/installation_folders.h"
 #include "support/test_support.h"
 

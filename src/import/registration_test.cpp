@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/cut_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/fakes.h"
 #include "support/installation_folders.h"
 #include "support/test_support.h"

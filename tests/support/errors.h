@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace testing_support {
 
