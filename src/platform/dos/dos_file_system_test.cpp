@@ -98,13 +98,9 @@ TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplac
   writeFile(dir.path() / "parambas.tmp", "new");
   writeFile(dir.path() / "parambas.dat", "old");
   std::unique_ptr<FileSystem> files = makeDosFileSystem(std::make_unique<SourceTakenBeforeTheMove>());
-  try {
-    files->replace(dir.prefix() + "parambas.tmp", dir.prefix() + "parambas.dat");
-    FAIL() << "the replace went through";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code(), ErrorCode::FileNotFound);
-    EXPECT_EQ(error.path(), dir.prefix() + "parambas.tmp");
-  }
+  const auto error = errorOf([&] { files->replace(dir.prefix() + "parambas.tmp", dir.prefix() + "parambas.dat"); });
+  ASSERT_EQ(error, ErrorCode::FileNotFound) << "the replace went through";
+  EXPECT_EQ(error->path(), dir.prefix() + "parambas.tmp");
   EXPECT_EQ(readFile(dir.path() / "parambas.dat"), "old");
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/dos/error.h"
 #include "platform/dos/process.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,13 +37,10 @@ TEST_F(WindowsProcesses, RunIsFalseOnlyWhenTheProgramCannotStart) {
 }
 
 TEST_F(WindowsProcesses, ReplaceWithAMissingProgramIsFileNotFound) {
-  try {
-    processes->replaceWith((dir.path() / "galdrimo.exe").string(), "C:\\ABC\\galdrimo.exe");
-    FAIL() << "returned";
-  } catch (const dos::Error& error) {
-    EXPECT_EQ(error.code(), dos::ErrorCode::FileNotFound);
-    EXPECT_EQ(error.path(), "C:\\ABC\\galdrimo.exe");
-  }
+  const auto error = testing_support::errorOf(
+      [&] { processes->replaceWith((dir.path() / "galdrimo.exe").string(), "C:\\ABC\\galdrimo.exe"); });
+  ASSERT_EQ(error, dos::ErrorCode::FileNotFound) << "returned";
+  EXPECT_EQ(error->path(), "C:\\ABC\\galdrimo.exe");
 }
 
 // Windows has no exec: the import program waits for the application and ends with its status.
