@@ -1,80 +1,93 @@
-// The duplicate check on any bytes: read in pieces on several threads it must give the answer of the
-// reading from start to end (the match, where the data ends, or the error), and never read out of
-// bounds or hang.
+// The archive's survey and the duplicate check's lookup on any bytes: read in pieces on several
+// threads, with any instruction-set level, they must give what the field rules give when the archive
+// is read from its start (its whole records, whether its data end inside one, where its data end,
+// whether some record has one of the keys), and never read out of bounds or hang.
 //
-// The first byte chooses the piece size (128 to 576 bytes), the pieces held for each worker (1 to 4)
-// and whether hashes are narrowed to two bits; the second which records' keys are looked for; the
-// rest is the archive.
+// The first byte chooses the piece size (128 to 576 bytes), the pieces held for each worker (1 to 4),
+// the instruction-set level and whether prefixes and hashes are narrowed; the second which records'
+// keys are looked for; the rest is the archive.
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/cut_record.h"
-#include "common/text_record.h"
-#include "import/archive/archive_scan.h"
-#include "platform/dos/error.h"
-#include "support/memory_file_system.h"
+#include "import/archive/archive_lookup.h"
+#include "import/archive/archive_survey.h"
+#include "import/blocks/block_level.h"
+#include "support/archive_samples.h"
 
 namespace {
 
-testing_support::MemoryFileSystem& files() {
-  static testing_support::MemoryFileSystem once;
-  return once;
-}
+using testing_support::RegistrationKey;
+
+class Keys final : public kestul::KeyList {
+ public:
+  explicit Keys(const std::vector<RegistrationKey>& keys) : keys_(keys) {}
+  void rewind() override { next_ = 0; }
+  bool next(RegistrationKey& key) override {
+    if (next_ >= keys_.size()) return false;
+    key = keys_[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<RegistrationKey>& keys_;
+  size_t next_ = 0;
+};
 
 // The keys of the archive's first records (as many as the field rules read whole), some of them
 // chosen by `which`, and one that no record holds.
-std::vector<kestul::RegistrationKey> keysOf(uint8_t which) {
-  std::vector<kestul::RegistrationKey> keys{{"NOT", "IN", "THE", "ARCHIVE", "X"}};
+std::vector<RegistrationKey> keysOf(const std::string& bytes, uint8_t which) {
+  std::vector<RegistrationKey> keys{{"NOT", "IN", "THE", "ARCHIVE", "X"}};
+  suite::TextReader in{std::make_unique<testing_support::MemoryArchive>(bytes, 1)};
   try {
-    suite::TextReader in = suite::TextReader::open(files(), "alakopa.dat");
-    suite::CutRecord record;
     for (int r = 0; r < 8 && !in.atEnd(); ++r) {
-      suite::readCutRecord(in, record);
-      if ((which >> r) & 1) keys.push_back({record[1], record[2], record[3], record[26], record[11]});
+      std::array<std::string, 33> record;
+      for (std::string& field : record) field = in.readField();
+      if ((which >> r) & 1) keys.push_back({record[0], record[1], record[2], record[25], record[10]});
     }
   } catch (const dos::Error&) {
   }
   return keys;
 }
 
-struct Outcome {
-  std::optional<kestul::ArchiveMatch> match;
-  std::optional<kestul::ArchiveExtent> extent;
-  std::optional<dos::ErrorCode> error;
-};
-
-Outcome check(const std::vector<kestul::RegistrationKey>& keys, const kestul::ScanLimits& limits) {
-  Outcome outcome;
-  try {
-    std::unique_ptr<dos::InputFile> in = files().openInput("alakopa.dat");
-    const kestul::ArchiveScan scan = kestul::scanArchive(*in, keys, limits);
-    outcome.match = scan.match;
-    outcome.extent = scan.extent;
-  } catch (const dos::Error& error) {
-    outcome.error = error.code();
-  }
-  return outcome;
-}
-
-bool same(const Outcome& a, const Outcome& b) {
-  if (a.match != b.match || a.error != b.error || a.extent.has_value() != b.extent.has_value()) return false;
-  return !a.extent || (a.extent->length == b.extent->length && a.extent->dataEnd == b.extent->dataEnd);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  files().setFile("alakopa.dat", std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
-  const std::vector<kestul::RegistrationKey> keys = keysOf(data[1]);
-  kestul::ScanLimits sequential;
-  sequential.pieces.threads = 1;
-  if (data[0] & 0x80) sequential.hashBits = 3;
-  kestul::ScanLimits pieces = sequential;
-  pieces.pieces = {size_t{128} + 64 * (data[0] & 7), 3, 0, 1 + ((data[0] >> 3) & 3u)};
-  if (!same(check(keys, sequential), check(keys, pieces))) std::abort();
+  const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::vector<RegistrationKey> keys = keysOf(bytes, data[1]);
+  const testing_support::ReferenceReading expected = testing_support::readByFieldRules(bytes, keys);
+
+  const auto level = static_cast<suite::blocks::Level>((data[0] >> 5) % 3);
+  suite::blocks::useLevel(level);
+  kestul::SurveyLimits limits;
+  limits.pieceSize = size_t{128} + 64 * (data[0] & 7);
+  limits.piecesFrom = 0;
+  limits.piecesPerWorker = 1 + ((data[0] >> 3) & 3u);
+  limits.overhang = 64;
+  kestul::LookupLimits lookup;
+  if (data[0] & 0x80) {
+    limits.mostPrefixes = 2;
+    limits.prefixHashBits = 3;
+    lookup.hashBits = 3;
+  }
+  for (const kestul::SurveyLimits& how : {limits, kestul::SurveyLimits{}}) {
+    testing_support::MemoryArchive file(bytes, static_cast<uint32_t>(size));
+    kestul::PiecePool pool(3);
+    const kestul::ArchiveSurvey survey = kestul::surveyArchive(file, pool, how);
+    if (survey.extent.length != bytes.size() || survey.extent.dataEnd != expected.dataEnd ||
+        survey.records != expected.records || survey.damage.has_value() != expected.endsInside)
+      std::abort();
+    if (survey.damage) {
+      if (survey.damage->fields != expected.fields ||
+          testing_support::wholeRecordsIn(bytes, survey.damage->recordStart) != expected.records)
+        std::abort();
+      continue;
+    }
+    Keys list(keys);
+    if ((kestul::lookUpKeys(file, survey, list, lookup) == kestul::ArchiveMatch::SomeKeyFound) != expected.keyFound)
+      std::abort();
+  }
   return 0;
 }

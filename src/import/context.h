@@ -6,9 +6,14 @@
 
 namespace kestul {
 
+class ArchiveSession;
+
 struct Context {
   dos::System& system;
   suite::Installation site;
+  // The cut archive as the run knows it (archive/archive_session.h); none: each duplicate check reads
+  // it afresh.
+  ArchiveSession* archive = nullptr;
 
   const suite::Folders& folders() const { return site.folders; }
   dos::FileSystem& files() const { return site.files; }

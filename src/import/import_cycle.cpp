@@ -8,6 +8,7 @@
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "import/archive/archive_journal.h"
+#include "import/archive/archive_session.h"
 #include "import/context.h"
 #include "import/import_fades.h"
 #include "import/import_log.h"
@@ -18,6 +19,7 @@
 #include "import/transfer/stick_import.h"
 #include "platform/dos/error.h"
 #include "platform/services/host_probe.h"
+#include "platform/services/processors.h"
 
 namespace kestul {
 
@@ -76,8 +78,11 @@ void processOptimization(const Context& context, ImportLog& log) {
 
 void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   dos::System& system = context.system;
-  // A stop inside an earlier append is undone before anything reads the archive.
+  // A stop inside an earlier append is undone before anything reads the archive; then the archive is
+  // read once for the whole run, and refused when damaged, before anything is taken from the stick.
   if (recoverArchive(context.site) == Recovery::ArchiveCutBack) log.archiveCutBack();
+  ArchiveSession archive(context.files(), suite::archiveFile(context.folders()), dos::processorsAvailable());
+  context.archive = &archive;
   requireAppendableArchive(context);
   system.clock.pause(1.0);
   fadeIn(system);

@@ -14,11 +14,13 @@
 #include "common/text_record.h"
 #include "import/archive/archive_append.h"
 #include "import/archive/archive_extent.h"
-#include "import/archive/archive_scan.h"
+#include "import/archive/archive_lookup.h"
+#include "import/archive/archive_session.h"
 #include "import/import_fades.h"
 #include "import/message_texts.h"
 #include "import/stages/stage_files.h"
 #include "platform/dos/error.h"
+#include "platform/services/processors.h"
 
 namespace kestul {
 
@@ -71,19 +73,24 @@ RegistrationCheck checkRegistration(const Context& context) {
   const std::string archive = suite::archiveFile(context.folders());
   if (!context.files().exists(archive)) return {};
   writeKeyList(context);
-  // The key list is read back as it stands, and one pass over the archive looks for all its keys:
-  // the answer of one pass per key.
+  // The key list is read back as it stands and looked up at once: the answer of one pass over the
+  // archive per key.
   KeyListFile list(context.files(), stageFile(context.site, kKeyList));
-  std::unique_ptr<dos::InputFile> in = context.files().openInput(archive);
-  const ArchiveScan scan = scanArchive(*in, list);
-  return {scan.match == ArchiveMatch::SomeKeyFound, scan.extent};
+  std::optional<ArchiveSession> own;
+  ArchiveSession& session =
+      context.archive != nullptr ? *context.archive : own.emplace(context.files(), archive, dos::processorsAvailable());
+  const ArchiveSession::Check check = session.check(list);
+  return {check.registered, check.extent};
 }
 
 bool checkAlreadyRegistered(const Context& context) { return checkRegistration(context).registered; }
 
 void requireAppendableArchive(const Context& context) {
-  const std::string archive = suite::archiveFile(context.folders());
-  if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive);
+  if (context.archive != nullptr) {
+    context.archive->start();
+    return;
+  }
+  ArchiveSession(context.files(), suite::archiveFile(context.folders()), dos::processorsAvailable()).start();
 }
 
 Registration registerOptimization(const Context& context) {
@@ -100,7 +107,9 @@ Registration registerOptimization(const Context& context) {
   fadeIn(context.system);
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
+  if (context.archive != nullptr) context.archive->beforeAppend();
   appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
+  if (context.archive != nullptr) context.archive->afterAppend();
   return Registration::Appended;
 }
 

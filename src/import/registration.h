@@ -13,21 +13,23 @@ namespace kestul {
 // with the same key) and returns true when some key equals that of an archive record; false at once
 // when there is no archive yet.
 //
-// The key list is read back and looked up in batches of bounded size, each in one pass over the archive
-// (archive_scan.h) that ends as soon as every key of the batch has been found. Reaching the end of the
-// data inside a record while some key is still unfound is "Input past end of file", as reading the
-// archive once per key would meet it.
+// The keys are looked up in the survey of the archive (archive/archive_session.h): the run's, while it
+// stands for the archive, or one made now. Only the stretches of the archive that hold records of the
+// keys' jobs are read, and none for a job it has never held. An archive whose data end inside a record
+// is refused ("Input past end of file" naming it, with where and how to repair it), whatever the keys.
 struct RegistrationCheck {
   bool registered = false;
-  // Where the archive's data ends and its length, when the pass read it to the end of its data
-  // (always when nothing is registered yet and the archive exists): the append takes it from here.
+  // Where the archive's data ends and its length, when there is an archive: the append takes it
+  // from here while the archive keeps that length.
   std::optional<ArchiveExtent> archive;
 };
 RegistrationCheck checkRegistration(const Context& context);
 bool checkAlreadyRegistered(const Context& context);
 
-// Refuses, at the start of a run, an archive that no append could be read back from (a stray end-of-file
-// mark, archive_extent.h), before any optimization is taken from the stick or any code given.
+// At the start of a run, before any optimization is taken from the stick or any code given: surveys
+// the archive once for the run (context.archive) and refuses one that no duplicate check or append
+// could go on from: a stray end-of-file mark, data that end inside a record (a last record cut short,
+// or an end mark that cuts it), or a read-only archive.
 void requireAppendableArchive(const Context& context);
 
 // The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the

@@ -102,15 +102,21 @@ TEST_F(RegistrationTest, NoArchiveYetIsNotRegistered) {
   EXPECT_FALSE(checkAlreadyRegistered(context));
 }
 
-TEST_F(RegistrationTest, DamagedArchiveFailsOnlyWhenAKeyIsStillUnfound) {
-  std::string damaged = cutRecords({K1}, true) + record({"stray"});
-  cuts({K1});
-  archive(damaged);
-  EXPECT_TRUE(checkAlreadyRegistered(context));  // every key found before the broken end
-  cuts({K1, K2});
-  const auto error = errorOf([&] { checkAlreadyRegistered(context); });
-  ASSERT_EQ(error, dos::ErrorCode::InputPastEndOfFile);
-  EXPECT_EQ(error->path(), context.folders().datDir + "alakopa.dat");
+// An archive whose data end inside a record is refused whatever the keys, also when one is found
+// before the broken end: no duplicate check or append can go on from it (the run refuses it at its
+// start already; this is an archive damaged since).
+TEST_F(RegistrationTest, DamagedArchiveIsRefusedWhateverTheKeys) {
+  const std::string whole = cutRecords({K1}, true);
+  archive(whole + record({"stray"}));
+  for (const std::vector<Key>& keys : {std::vector<Key>{K1}, std::vector<Key>{K1, K2}}) {
+    cuts(keys);
+    const auto error = errorOf([&] { checkAlreadyRegistered(context); });
+    ASSERT_EQ(error, dos::ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(error->path(), context.folders().datDir + "alakopa.dat");
+    EXPECT_NE(error->detail().find("inside record 2, which begins at byte offset " + std::to_string(whole.size())),
+              std::string::npos)
+        << error->detail();
+  }
 }
 
 TEST_F(RegistrationTest, EmptyCutFileWithAnArchiveIsInputPastEnd) {

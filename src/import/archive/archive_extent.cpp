@@ -1,5 +1,6 @@
 #include "import/archive/archive_extent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <exception>
@@ -31,17 +32,16 @@ struct PieceEnd {
   uint64_t at = 0;  // the mark's offset, or the file's end
 };
 
-// The archive in pieces on `threads` workers, each piece looked through for the mark. The first piece
-// (in file order) that holds a mark, ends short or fails to be read decides; the handing out stops
-// behind any such piece, and every piece before it is read whole.
-PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, unsigned threads) {
-  const size_t size = pieceBytes(limits);
-  std::vector<std::vector<char>> buffers(threads, std::vector<char>(size));
+// The archive in pieces on the pool's workers, each piece looked through for the mark. The first
+// piece (in file order) that holds a mark, ends short or fails to be read decides; the handing out
+// stops behind any such piece, and every piece before it is read whole.
+PieceEnd measureInPieces(dos::InputFile& archive, PiecePool& pool, size_t size) {
+  std::vector<std::vector<char>> buffers(pool.workers(), std::vector<char>(size));
   std::mutex lock;
   size_t decisive = SIZE_MAX;  // the first piece that ends the reading, under `lock`
   PieceEnd end;
   std::exception_ptr error;
-  PiecePool(threads).run(0, SIZE_MAX, [&](size_t index, unsigned worker) {
+  pool.run(0, SIZE_MAX, [&](size_t index, unsigned worker) {
     PieceEnd found;
     std::exception_ptr failed;
     const uint64_t start = uint64_t{index} * size;
@@ -72,10 +72,12 @@ PieceEnd measureInPieces(dos::InputFile& archive, const PieceLimits& limits, uns
 
 }  // namespace
 
-ArchiveExtent measureArchive(dos::InputFile& archive, const PieceLimits& pieces) {
+ArchiveExtent measureArchive(dos::InputFile& archive, PiecePool* pool, const MeasureLimits& limits) {
   ArchiveExtent extent;
-  if (const unsigned threads = pieceWorkers(archive, pieces)) {
-    const PieceEnd end = measureInPieces(archive, pieces, threads);
+  char last;
+  if (pool != nullptr && pool->workers() > 1 && archive.readsAt() &&
+      (limits.piecesFrom == 0 || archive.readAt(limits.piecesFrom - 1, &last, 1) == 1)) {
+    const PieceEnd end = measureInPieces(archive, *pool, (std::max<size_t>(limits.pieceSize, 128) + 63) / 64 * 64);
     if (end.mark) {
       extent.dataEnd = end.at;
       extent.length = archive.skip(kToTheEnd);
@@ -134,9 +136,9 @@ void refuseStrayEndMark(const ArchiveExtent& extent, std::string_view archive) {
   }
 }
 
-ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive) {
+ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive, PiecePool* pool) {
   std::unique_ptr<dos::InputFile> in = files.openInput(archive);
-  const ArchiveExtent extent = measureArchive(*in);
+  const ArchiveExtent extent = measureArchive(*in, pool);
   refuseStrayEndMark(extent, archive);
   return extent;
 }

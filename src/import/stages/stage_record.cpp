@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "import/blocks/block_bits.h"
+#include "import/blocks/block_lanes.h"
+#include "import/blocks/block_level.h"
 
 namespace kestul {
 
@@ -28,39 +29,42 @@ constexpr std::array<size_t, suite::kCutRecordLineWidths.size()> kLineEnds = [] 
   return ends;
 }();
 
-using Scan = size_t (*)(const char* data, size_t size, ClosingQuotes& close);
-
 namespace portable {
-#define STAGE_AVX2 0
-#define STAGE_TARGET
+using Lanes = suite::blocks::PortableLanes;
+#include "import/blocks/block_classify.inc"
 #include "import/stages/stage_record_scan.inc"
-#undef STAGE_TARGET
-#undef STAGE_AVX2
 }  // namespace portable
 
-#if SUITE_BLOCKS_DISPATCH
-// Nothing here crosses a function boundary that another unit calls: the AVX calling convention of
-// the helpers inside is their own business.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-namespace avx2 {
-#define STAGE_AVX2 1
-#define STAGE_TARGET __attribute__((target("avx2,bmi,popcnt,pclmul")))
+#if SUITE_BLOCKS_SSE2
+namespace sse2 {
+using Lanes = suite::blocks::Sse2Lanes;
+#include "import/blocks/block_classify.inc"
 #include "import/stages/stage_record_scan.inc"
-#undef STAGE_TARGET
-#undef STAGE_AVX2
+}  // namespace sse2
+#endif
+
+#if SUITE_BLOCKS_AVX2
+SUITE_BLOCKS_AVX2_BEGIN
+namespace avx2 {
+using Lanes = suite::blocks::Avx2Lanes;
+#include "import/blocks/block_classify.inc"
+#include "import/stages/stage_record_scan.inc"
 }  // namespace avx2
-#pragma GCC diagnostic pop
+SUITE_BLOCKS_AVX2_END
 #endif
 
-Scan chooseScan() {
-#if SUITE_BLOCKS_DISPATCH
-  if (suite::blocks::haveAvx2()) return avx2::scanPlain;
+// The scan of the level in use (block_level.h).
+size_t scanPlain(const char* data, size_t size, ClosingQuotes& close) {
+  switch (suite::blocks::level()) {
+#if SUITE_BLOCKS_AVX2
+    case suite::blocks::Level::Avx2: return avx2::scanPlain(data, size, close);
 #endif
-  return portable::scanPlain;
+#if SUITE_BLOCKS_SSE2
+    case suite::blocks::Level::Sse2: return sse2::scanPlain(data, size, close);
+#endif
+    default: return portable::scanPlain(data, size, close);
+  }
 }
-
-const Scan scanPlain = chooseScan();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
+#include "import/blocks/block_level.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
@@ -109,8 +110,10 @@ Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, F
 }
 
 // Records passed through as bytes give what reading every field by the field rules and writing them
-// back gives, whatever the records' shape and wherever the reads break.
+// back gives, whatever the records' shape and wherever the reads break, with the scan of every
+// instruction-set level this machine runs.
 TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
+  const suite::blocks::Level before = suite::blocks::level();
   std::mt19937 random(99);
   for (int n = 0; n < 600; ++n) {
     std::string bytes;
@@ -130,15 +133,20 @@ TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
         },
         [&](int number) { return record[number]; });
 
-    StageRecord stage;
-    const Outcome got = pass(
-        files, [&](suite::TextReader& in) { stage.read(in); },
-        [&](suite::TextWriter& out) {
-          stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
-        },
-        [&](int number) { return std::string(stage[number]); });
-    ASSERT_EQ(got, expected) << "case " << n;
+    for (suite::blocks::Level level : {suite::blocks::Level::Portable, suite::blocks::Level::Sse2, suite::blocks::Level::Avx2}) {
+      if (!suite::blocks::runs(level)) continue;
+      suite::blocks::useLevel(level);
+      StageRecord stage;
+      const Outcome got = pass(
+          files, [&](suite::TextReader& in) { stage.read(in); },
+          [&](suite::TextWriter& out) {
+            stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
+          },
+          [&](int number) { return std::string(stage[number]); });
+      ASSERT_EQ(got, expected) << "case " << n << ", " << suite::blocks::nameOf(level);
+    }
   }
+  suite::blocks::useLevel(before);
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ class DosFileSystem final : public FileSystem {
     return file;
   }
 
+  void probeWrite(std::string_view path) override {
+    Resolved resolved = resolve(path);
+    const HostStatus status = statusFollowed(resolved);
+    if (!status.exists) fail(status.error, path, resolved);
+    if (status.isDirectory) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    HostError error = 0;
+    // Opened as for appending, which on an existing file changes nothing, and closed again.
+    if (host_->openOutput(resolved.host, std::string(path), OpenMode::Append, error) == nullptr) fail(error, path, resolved);
+  }
+
   void remove(std::string_view path) override {
     Resolved resolved = resolve(path);
     HostStatus status = statusOfItself(resolved);

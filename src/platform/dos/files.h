@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,18 @@ namespace dos {
 enum class OpenMode {
   Output,  // create the file, or empty it if it exists
   Append,  // keep the contents; create the file when missing
+};
+
+// What tells one state of a file from another: the file itself (its volume and number there), its
+// length and its times of last change, to the host's finest step. Two stamps of one file are equal
+// only while nothing has written to it in between.
+struct FileStamp {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  uint64_t length = 0;
+  int64_t modified = 0;  // nanoseconds, or the host's step
+  int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
 // A file open for reading, from its first byte.
@@ -59,6 +72,9 @@ class InputFile {
   // "Illegal function call", and a reader reads from the start as before.
   virtual bool readsAt() const { return false; }
   virtual size_t readAt(uint64_t offset, char* buffer, size_t size);
+  // The file's stamp now; none where the host cannot tell (a reader that keeps what it learnt of the
+  // file then reads it again).
+  virtual std::optional<FileStamp> stamp() { return std::nullopt; }
   virtual const std::string& path() const = 0;
 };
 
@@ -100,6 +116,12 @@ class FileSystem {
   // the first end-of-file mark (1Ah) found among the last 128 bytes, which is cut off with what
   // follows it, or else the end of the file. A missing file is created either way.
   virtual std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) = 0;
+
+  // Opens the existing file for writing and closes it again at once, changing nothing, to learn
+  // before anything is written whether it can be: the error the open gives ("Permission denied" for
+  // a read-only file or a write-protected medium), "File not found" when it is missing. File services
+  // that cannot tell say nothing.
+  virtual void probeWrite(std::string_view) {}
 
   // Missing file: "File not found".
   virtual void remove(std::string_view path) = 0;

@@ -24,6 +24,7 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
     return inner_.openOutput(path, mode);
   }
+  void probeWrite(std::string_view path) override { inner_.probeWrite(path); }
   void remove(std::string_view path) override { inner_.remove(path); }
   void rename(std::string_view from, std::string_view to) override { inner_.rename(from, to); }
   void replace(std::string_view from, std::string_view to) override { inner_.replace(from, to); }

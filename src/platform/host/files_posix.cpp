@@ -63,6 +63,14 @@ class PosixInputFile final : public InputFile {
       if (errno != EINTR) throwHostError(errno, path_);
     }
   }
+  std::optional<FileStamp> stamp() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) throwHostError(errno, path_);
+    return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                     static_cast<uint64_t>(info.st_size),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+  }
   const std::string& path() const override { return path_; }
 
  private:

@@ -128,6 +128,17 @@ class WindowsInputFile final : public InputFile {
     }
     return got;
   }
+  std::optional<FileStamp> stamp() override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    if (!::GetFileInformationByHandle(handle_, &info) ||
+        !::GetFileInformationByHandleEx(handle_, FileBasicInfo, &times, sizeof times))
+      throwWindowsError(::GetLastError(), path_);
+    const auto wide = [](DWORD high, DWORD low) { return static_cast<uint64_t>(high) << 32 | low; };
+    return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+                     wide(info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart,
+                     times.ChangeTime.QuadPart};
+  }
   const std::string& path() const override { return path_; }
 
  private:

@@ -1,0 +1,63 @@
+#include "import/archive/archive_blocks.h"
+
+#include <bit>
+#include <initializer_list>
+
+#include "import/blocks/block_lanes.h"
+#include "import/blocks/block_level.h"
+#include "platform/dos/end_of_file_mark.h"
+
+namespace kestul {
+
+static_assert(suite::blocks::kEndMark == dos::kEndOfFileMark, "the block scans look for the end-of-file mark");
+
+namespace {
+
+namespace portable {
+using Lanes = suite::blocks::PortableLanes;
+#include "import/blocks/block_classify.inc"
+#include "import/archive/archive_blocks.inc"
+}  // namespace portable
+
+#if SUITE_BLOCKS_SSE2
+namespace sse2 {
+using Lanes = suite::blocks::Sse2Lanes;
+#include "import/blocks/block_classify.inc"
+#include "import/archive/archive_blocks.inc"
+}  // namespace sse2
+#endif
+
+#if SUITE_BLOCKS_AVX2
+SUITE_BLOCKS_AVX2_BEGIN
+namespace avx2 {
+using Lanes = suite::blocks::Avx2Lanes;
+#include "import/blocks/block_classify.inc"
+#include "import/archive/archive_blocks.inc"
+}  // namespace avx2
+SUITE_BLOCKS_AVX2_END
+#endif
+
+}  // namespace
+
+size_t numberedBoundaries(const uint64_t* bits, size_t blocks, uint64_t want, uint32_t* out) {
+  switch (suite::blocks::level()) {
+#if SUITE_BLOCKS_AVX2
+    case suite::blocks::Level::Avx2: return avx2::numberedBoundaries(bits, blocks, want, out);
+#endif
+    default: return portable::numberedBoundaries(bits, blocks, want, out);
+  }
+}
+
+StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits) {
+  switch (suite::blocks::level()) {
+#if SUITE_BLOCKS_AVX2
+    case suite::blocks::Level::Avx2: return avx2::checkStrictPiece(data, blocks, atStart, bits);
+#endif
+#if SUITE_BLOCKS_SSE2
+    case suite::blocks::Level::Sse2: return sse2::checkStrictPiece(data, blocks, atStart, bits);
+#endif
+    default: return portable::checkStrictPiece(data, blocks, atStart, bits);
+  }
+}
+
+}  // namespace kestul

@@ -1,0 +1,76 @@
+// The workers that read the cut archive in pieces (InputFile::readAt): one pool for every pass that
+// reads it so, the start-up survey (archive_survey.h), the end-mark measure (archive_extent.h) and
+// the lookups of the duplicate check (archive_lookup.h).
+//
+// The calling thread is worker 0 and takes pieces like the others; the pool starts the other
+// workers' threads the first time a run wants more than one worker, so a pool of one worker, or one
+// whose runs all want one, never starts a thread. The number of workers is the number of processors
+// this process may run on (its affinity mask), at most kMostWorkers; a process held to one processor
+// reads on its own thread only.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/files.h"
+
+namespace kestul {
+
+// The most workers a pool has: each holds a few pieces of the archive in memory (the survey holds
+// two of 256 KiB for each worker), which bounds the memory of a pass.
+inline constexpr unsigned kMostWorkers = 8;
+
+class PiecePool {
+ public:
+  // `workers` is clamped to 1..kMostWorkers.
+  explicit PiecePool(unsigned workers);
+  ~PiecePool();
+  PiecePool(const PiecePool&) = delete;
+  PiecePool& operator=(const PiecePool&) = delete;
+
+  unsigned workers() const { return workers_; }
+
+  // work(piece, worker) for the pieces first, first + 1, ... up to `last` (exclusive), each once,
+  // on at most `wanted` workers (0: all); returns when every piece handed out is done. `worker` (0 to
+  // workers() - 1) tells the worker's own buffers apart. `work` runs without any lock held, must not
+  // throw (it keeps its errors with its findings) and returns false to stop the handing out of the
+  // pieces behind its own; pieces handed out before that are still done.
+  using Work = std::function<bool(size_t piece, unsigned worker)>;
+  void run(size_t first, size_t last, const Work& work, unsigned wanted = 0);
+
+ private:
+  void serve(unsigned worker);
+  void take(const Work& work, unsigned worker);
+
+  // Invariants. Under lock_: round_ counts the runs that wanted helping threads; each thread takes
+  // part in a round at most once (it remembers the last round it saw), and only threads 1 to helpers_
+  // take part; busy_ is how many of those have not finished their part, and the caller waits for it
+  // to reach 0 before run() returns, so `work_` outlives every use of it and no thread is still
+  // taking pieces when the next run sets next_ and last_. next_ and last_ (atomics, read without the
+  // lock) hand out the pieces: a worker takes next_.fetch_add(1) while it is below last_, and a stop
+  // lowers last_ to just behind the stopping piece, so no piece is taken twice and none behind a stop
+  // is handed out after it.
+  const unsigned workers_;
+  std::mutex lock_;
+  std::condition_variable started_;
+  std::condition_variable finished_;
+  const Work* work_ = nullptr;
+  uint64_t round_ = 0;
+  unsigned helpers_ = 0;  // threads taking part in the current round
+  unsigned busy_ = 0;
+  bool quit_ = false;
+  std::atomic<size_t> next_{0};
+  std::atomic<size_t> last_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Reads `size` bytes at `offset`, repeating short reads; fewer only at the end of the file.
+size_t readFully(dos::InputFile& file, uint64_t offset, char* buffer, size_t size);
+
+}  // namespace kestul
