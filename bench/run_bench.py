@@ -31,6 +31,7 @@ LARGEST = 10_000_000
 ENV = dict(os.environ, DOS_SCREEN="plain", DOS_DELAYS="0")
 PARAMETER_TEMPLATE = Path(__file__).resolve().parent.parent / "install" / "parambas.dat"
 TRUE = shutil.which("true") or "/bin/true"
+COMPARED = "compared build"
 
 
 class BenchFailure(Exception):
@@ -77,11 +78,12 @@ class Measure:
 
 
 class Arm:
-    """One case of a group: a command, where it runs, on which processors, what is done before it
-    (untimed) and how its outcome is checked."""
+    """One case of a group: a command, where it runs, on which processors, with which environment,
+    what is done before it (untimed) and how its outcome is checked."""
 
-    def __init__(self, name, argv, cwd, cpus=None, before=None, check=None):
+    def __init__(self, name, argv, cwd, cpus=None, before=None, check=None, env=None):
         self.name, self.argv, self.cwd, self.cpus, self.before, self.check = name, argv, cwd, cpus, before, check
+        self.env = env or {}
 
 
 class Installation:
@@ -161,6 +163,7 @@ class Bench:
         self.kestul = str(self.build / "kestul")
         self.kestul_bench = str(self.build / "bench" / "kestul_bench")
         self.spawner = str(self.tools / "bench" / "bench_spawn")
+        self.compare = args.compare.resolve() if args.compare else None
         self.two = set(int(c) for c in args.two_cores.split(","))
         self.one = set(int(c) for c in args.one_core.split(","))
         self.rows = []
@@ -203,7 +206,8 @@ class Bench:
         cmd = [self.spawner, "--err", str(err)]
         if arm.cpus:
             cmd += ["--cpus", ",".join(map(str, sorted(arm.cpus)))]
-        out = subprocess.run(cmd + ["--"] + arm.argv, cwd=arm.cwd, env=ENV, capture_output=True, text=True)
+        out = subprocess.run(cmd + ["--"] + arm.argv, cwd=arm.cwd, env=dict(ENV, **arm.env), capture_output=True,
+                             text=True)
         if out.returncode != 0:
             raise BenchFailure("%s: bench_spawn failed: %s" % (arm.name, out.stderr.strip()))
         wall, cpu, rss, code = out.stdout.split()
@@ -262,6 +266,35 @@ class Bench:
         read_once(path)
         return resident(path)
 
+    def twin(self, arm: Arm) -> Arm:
+        """The same case run by the programs of the --compare build, in the same rounds."""
+        argv = list(arm.argv)
+        argv[0] = argv[0].replace(str(self.build), str(self.compare))
+        return Arm(arm.name + " [" + COMPARED + "]", argv, arm.cwd, arm.cpus, arm.before, arm.check, arm.env)
+
+    def with_twins(self, arms, which):
+        """`arms` with, when there is a --compare build, twins of the arms named in `which` behind them."""
+        if self.compare is None:
+            return arms
+        return arms + [self.twin(a) for a in arms if a.name in which]
+
+    def level(self, arm: Arm, level: str) -> Arm:
+        """The same case with the block scans held to one instruction-set level (SUITE_BLOCKS)."""
+        return Arm(arm.name + ", SUITE_BLOCKS=" + level, arm.argv, arm.cwd, arm.cpus, arm.before, arm.check,
+                   dict(arm.env, SUITE_BLOCKS=level))
+
+    def level_verdicts(self, res, base_name, what):
+        """Each wider instruction set against the one below it, in CPU time, per round."""
+        names = {lv: base_name + ("" if lv == "avx2" else ", SUITE_BLOCKS=" + lv) for lv in ("portable", "sse2", "avx2")}
+        if not all(n in res for n in names.values()):
+            return
+        for wide, narrow in [("avx2", "sse2"), ("sse2", "portable")]:
+            ratios = [n.cpu / w.cpu for w, n in zip(res[names[wide]], res[names[narrow]])]
+            figure = statistics.median(ratios)
+            self.note("%s: %s is %.2f x faster than %s in CPU time [%.2f-%.2f]: %s" % (
+                what, wide, figure, narrow, min(ratios), max(ratios),
+                "kept (>= 1.2 x)" if figure >= 1.2 else "NOT worth keeping (< 1.2 x)"))
+
     def dd(self, path: Path, cwd: Path, name="dd bs=1M (the floor)", before=None):
         return Arm(name, ["/usr/bin/dd", "if=%s" % path, "of=/dev/null", "bs=1M"], cwd, before=before)
 
@@ -284,6 +317,8 @@ class Bench:
             if m.status != 0:
                 raise BenchFailure("%s: exit status %d\n%s" % (what, m.status, m.err))
 
+        check = Arm("the check alone (kestul_bench check)", [self.kestul_bench, "check"], inst.work, None, os.sync,
+                    check_alone)
         arms = [
             self.dd(inst.archive, inst.work, before=os.sync),
             Arm("whole import, all cores", [self.kestul], inst.work, None, inst.prepare, inst.check_import),
@@ -291,11 +326,12 @@ class Bench:
                 self.two, inst.prepare, inst.check_import),
             Arm("whole import, 1 core (%s)" % ",".join(map(str, sorted(self.one))), [self.kestul], inst.work,
                 self.one, inst.prepare, inst.check_import),
-            Arm("the check alone (kestul_bench check)", [self.kestul_bench, "check"], inst.work, None, os.sync,
-                check_alone),
+            check,
             Arm("fixed cost: the import into a 30-record archive", [self.kestul], small.work, None, small.prepare,
                 small.check_import),
         ]
+        arms = self.with_twins(arms, {a.name for a in arms[1:]})
+        arms += [self.level(check, "sse2"), self.level(check, "portable")]
         res = self.group(arms, self.rounds)
         floor = res[arms[0].name]
         self.row(arms[0].name, floor)
@@ -304,8 +340,11 @@ class Bench:
         f_one = self.row(arms[3].name, res[arms[3].name], floor)
         f_check = self.row(arms[4].name, res[arms[4].name], floor)
         f_fixed = self.row(arms[5].name, res[arms[5].name], floor)
-        for arm in arms[1:4] + arms[5:]:
+        for arm in arms[6:]:
+            self.row(arm.name, res[arm.name], floor)
+        for arm in arms[1:4] + arms[5:6]:
             self.peaks[arm.name] = max(m.mib for m in res[arm.name])
+        self.level_verdicts(res, check.name, "the check alone, 2,000 cuts vs 1M records")
         self.peaks["2,000 cuts, %s records" % f"{million:,}"] = max(m.mib for m in res[arms[1].name])
         dd_cpu = statistics.median(m.cpu for m in floor) / mb * 1e3
         check_cpu = statistics.median(m.cpu for m in res[arms[4].name]) / mb * 1e3
@@ -346,10 +385,11 @@ class Bench:
             self.heading("2,000 cuts against %s records (%.0f MB; %s)" % (f"{size:,}", inst.size / 1e6, cache))
             arms = [self.dd(inst.archive, inst.work, before=os.sync),
                     Arm("whole import, all cores", [self.kestul], inst.work, None, inst.prepare, inst.check_import)]
+            arms = self.with_twins(arms, {arms[1].name})
             res = self.group(arms, max(3, self.rounds // 2))
             floor = res[arms[0].name]
-            self.row(arms[0].name, floor)
-            self.row(arms[1].name, res[arms[1].name], floor)
+            for arm in arms:
+                self.row(arm.name, res[arm.name], None if arm is arms[0] else floor)
             self.peaks["2,000 cuts, %s records" % f"{size:,}"] = max(m.mib for m in res[arms[1].name])
 
     def cold_case(self, archives):
@@ -365,10 +405,13 @@ class Bench:
 
         arms = [self.dd(inst.archive, inst.work, "dd bs=1M, cold", lambda: (os.sync(), drop_from_cache(inst.archive))),
                 Arm("whole import, cold", [self.kestul], inst.work, None, cold_import, inst.check_import)]
+        arms = self.with_twins(arms, {arms[1].name})
         res = self.group(arms, self.rounds)
         floor = res[arms[0].name]
         self.row(arms[0].name, floor)
         f = self.row(arms[1].name, res[arms[1].name], floor, "cold dd")
+        for arm in arms[2:]:
+            self.row(arm.name, res[arm.name], floor, "cold dd")
         self.target("cold: wall of the import / cold dd", f["wall"], 1.2)
 
     def large_case(self, archives):
@@ -383,11 +426,16 @@ class Bench:
                     empty.check_import),
                 Arm("whole import against the archive", [self.kestul], full.work, None, full.prepare,
                     full.check_import)]
+        arms = self.with_twins(arms, {arms[1].name, arms[2].name})
         res = self.group(arms, max(3, self.rounds // 4))
         floor = res[arms[0].name]
         self.row(arms[0].name, floor)
-        self.row(arms[1].name, res[arms[1].name], floor)
-        self.row(arms[2].name, res[arms[2].name], floor)
+        for arm in arms[1:]:
+            self.row(arm.name, res[arm.name], floor)
+        if self.compare is not None:
+            e, f = res[arms[3].name], res[arms[4].name]
+            self.note("before: CPU added by the archive / dd (100,000 vs 10M): %.2f x" % statistics.median(
+                [(b.cpu - a.cpu) / d.wall for a, b, d in zip(e, f, floor)]))
         added_cpu = [(f.cpu - e.cpu) / d.wall for f, e, d in zip(res[arms[2].name], res[arms[1].name], floor)]
         added_wall = [(f.wall - e.wall) / d.wall for f, e, d in zip(res[arms[2].name], res[arms[1].name], floor)]
         self.target("CPU added by the archive / dd (100,000 vs 10M)", statistics.median(added_cpu), 3.0,
@@ -412,13 +460,18 @@ class Bench:
                     raise BenchFailure("%s: exit status %d, simia07.tmp of %d bytes, not %d\n%s"
                                        % (what, m.status, (tmp / "simia07.tmp").stat().st_size, reference, m.err))
 
-            arms = [Arm("copy the input 8 times (the floor)", [str(copy)], inst.work, before=os.sync),
-                    Arm("seven stages (kestul_bench stages)", [self.kestul_bench, "stages"], inst.work, None,
-                        inst.prepare, check_chain)]
+            stages = Arm("seven stages (kestul_bench stages)", [self.kestul_bench, "stages"], inst.work, None,
+                         inst.prepare, check_chain)
+            arms = [Arm("copy the input 8 times (the floor)", [str(copy)], inst.work, before=os.sync), stages]
+            arms = self.with_twins(arms, {stages.name})
+            arms += [self.level(stages, "sse2"), self.level(stages, "portable")]
             res = self.group(arms, self.rounds)
             floor = res[arms[0].name]
             self.row(arms[0].name, floor)
             f = self.row(arms[1].name, res[arms[1].name], floor, "copies")
+            for arm in arms[2:]:
+                self.row(arm.name, res[arm.name], floor, "copies")
+            self.level_verdicts(res, stages.name, "stage chain, %s shape" % shape)
             self.target("stage chain, %s shape / eight copies" % shape, f["wall"], 1.5,
                         "CPU %.2f x" % f["cpu"])
 
@@ -428,6 +481,8 @@ class Bench:
         print("machine: %d processors online, %d in this process's mask; load average %s at the start, %s at the end"
               % (os.cpu_count(), len(os.sched_getaffinity(0)), started_load, loadavg_text()))
         print("programs: %s; %d rounds a group (the large case fewer)" % (self.build, self.rounds))
+        if self.compare is not None:
+            print("[%s]: %s, run in the same rounds" % (COMPARED, self.compare))
         print()
         print("%-58s %10s %10s %9s  %s" % ("case (medians of the rounds)", "wall", "CPU", "peak", "per-round ratios: median [range]"))
         for row in self.rows:
@@ -462,6 +517,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, type=Path, help="the build whose programs are timed")
     parser.add_argument("--tools", type=Path, help="the build that makes the inputs (default: --build)")
+    parser.add_argument("--compare", type=Path, help="another build whose programs run in the same rounds")
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--two-cores", default="0,1")

@@ -32,8 +32,14 @@ StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint
 inline constexpr uint64_t kRecordFields = 33;
 
 // The offsets (from the first block) of the piece's boundaries numbered `want`, want + 33, want + 66
-// and so on, counting the piece's first boundary as 0, into `out` (room for one per 128 bytes);
-// returns how many.
-size_t numberedBoundaries(const uint64_t* bits, size_t blocks, uint64_t want, uint32_t* out);
+// and so on, counting the piece's first boundary as 0, and those numbered `alsoWant` and every 33rd
+// behind it. A block holds fewer than 33 boundaries (each takes 4 bytes at least).
+struct NumberedBoundaries {
+  uint32_t* at;      // room for one per 128 bytes
+  uint32_t* alsoAt;  // the same
+  size_t found = 0;
+  size_t alsoFound = 0;
+};
+void numberedBoundaries(const uint64_t* bits, size_t blocks, uint64_t want, uint64_t alsoWant, NumberedBoundaries& out);
 
 }  // namespace kestul

@@ -201,12 +201,15 @@ class Survey {
       slot.ends.resize(room);
     }
     const uint64_t first = slot.fieldsBefore % kFields;  // the number of the piece's first boundary, modulo 33
-    const size_t starts = numberedBoundaries(slot.bits.data(), slot.bits.size(), (kFields - 1 + kFields - first) % kFields,
-                                             slot.starts.data());
-    const size_t ends = numberedBoundaries(slot.bits.data(), slot.bits.size(), (2 + kFields - first) % kFields, slot.ends.data());
+    NumberedBoundaries marks{slot.starts.data(), slot.ends.data()};
+    numberedBoundaries(slot.bits.data(), slot.bits.size(), (kFields - 1 + kFields - first) % kFields,
+                       (2 + kFields - first) % kFields, marks);
+    const size_t starts = marks.found;
+    const size_t ends = marks.alsoFound;
     const char* bytes = slot.bytes.data() + 64;
     const char* held = slot.bytes.data() + slot.filled;
     size_t end = 0;
+    std::string_view last;  // the prefix of the run the records have come to
     auto take = [&](size_t at) {  // a record starts at bytes[at]; false when its prefix is not held
       while (end < ends && slot.ends[end] < at) ++end;
       const char* close;
@@ -230,18 +233,27 @@ class Survey {
       if (found.count == 0) {
         found.firstStart = recordStart;
         found.firstText.assign(text);
-        found.lastText.assign(text);
-      } else if (text != found.lastText) {
+        last = text;
+      } else if (!sameText(text, last)) {
         found.runs.emplace_back(recordStart, survey_.prefixes.hashOf(text));
-        found.lastText.assign(text);
+        last = text;
       }
       found.lastStart = recordStart;
       ++found.count;
       return true;
     };
-    if (index == 0 && !take(0)) return;
-    for (size_t i = 0; i < starts; ++i)
-      if (!take(slot.starts[i] + 3)) return;
+    if (index != 0 || take(0)) {
+      for (size_t i = 0; i < starts; ++i)
+        if (!take(slot.starts[i] + 3)) break;
+    }
+    if (found.count > 0) found.lastText.assign(last);
+  }
+
+  // Equal texts: the length, the last 8 bytes (where the job numbers differ), then the rest.
+  static bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= 8 && std::memcmp(a.data() + a.size() - 8, b.data() + b.size() - 8, 8) != 0) return false;
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
   }
 
   // --- Record by record ------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "common/show_message.h"
 #include "common/number_text.h"
@@ -133,8 +135,7 @@ class NormalRecord {
     Conversion& c = conversions_[slot];
     if (!c.valid || c.raw != raw) {
       c.valid = false;
-      c.text = convert == Convert::Number ? suite::numberText(suite::numericValue(raw))
-                                          : twoDecimals(suite::numberText(suite::numericValue(raw) / 100));
+      c.text = numberColumn(raw, convert == Convert::Hundredths);
       c.raw = raw;
       c.valid = true;
     }
@@ -193,6 +194,46 @@ const std::string& horizontalWord() {
 const std::string& verticalWord() {
   static const std::string word = suite::cp737("ΚΑΘΕΤΟ");
   return word;
+}
+
+namespace {
+
+// The value of a column of digits, blanks (tabs, CR and LF, which the number rules skip as they skip
+// blanks) and one sign before the digits; none for any other column.
+std::optional<int64_t> plainInteger(std::string_view columns) {
+  int64_t value = 0;
+  bool negative = false;
+  bool begun = false;  // a sign or a digit seen
+  for (char c : columns) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if ((c == '+' || c == '-') && !begun) {
+      negative = c == '-';
+      begun = true;
+    } else if (c >= '0' && c <= '9' && value < 100000000) {
+      value = value * 10 + (c - '0');
+      begun = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::string numberColumn(std::string_view columns, bool hundredths) {
+  const std::optional<int64_t> integer = plainInteger(columns);
+  if (!integer || std::abs(*integer) > 999999) {
+    const double value = suite::numericValue(columns);
+    return hundredths ? twoDecimals(suite::numberText(value / 100)) : suite::numberText(value);
+  }
+  const int64_t v = std::abs(*integer);
+  if (!hundredths) return (*integer < 0 ? "-" : " ") + std::to_string(v);
+  // Up to 999999 hundredths the rules give the digits themselves: the value times 100 comes back
+  // exact in single precision, and so do its two decimals (tested for every one of them).
+  if (v == 0) return "0.00";
+  const char cents[] = {static_cast<char>('0' + v % 100 / 10), static_cast<char>('0' + v % 10), '\0'};
+  return (v >= 100 ? std::to_string(v / 100) : std::string()) + "." + cents;
 }
 
 std::string twoDecimals(std::string_view text) {

@@ -25,6 +25,12 @@ void normaliseFields(const suite::Installation& site);
 // sign. A value whose hundredfold lies beyond single precision is "Overflow".
 std::string twoDecimals(std::string_view text);
 
+// What a number column of the export becomes: the number text of its numeric value (fields 20 and
+// 21, `hundredths` false), or the two-decimal text of its value divided by 100 (fields 16, 17, 19 and
+// 23). A column of digits with blanks and a sign at most, as nearly every export holds, is converted
+// by integer arithmetic to the same text; any other by the number rules themselves.
+std::string numberColumn(std::string_view columns, bool hundredths);
+
 // The orientation words of field 15, in code page 737.
 const std::string& horizontalWord();  // ΟΡΙΖΟΝΤΙΟ
 const std::string& verticalWord();    // ΚΑΘΕΤΟ

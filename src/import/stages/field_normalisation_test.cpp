@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "common/number_text.h"
 #include "support/stage_site.h"
 
 namespace kestul {
@@ -52,6 +55,39 @@ TEST(TwoDecimals, CutsToTwoDecimals) {
 
 TEST(TwoDecimals, BeyondSinglePrecisionIsOverflow) {
   EXPECT_EQ(stage_test::errorOf([] { twoDecimals("1D+38"); }), dos::ErrorCode::Overflow);
+}
+
+// The columns of digits are converted by integer arithmetic: to exactly the texts of the number rules,
+// for every value the columns can hold, in every form of digits, blanks and sign.
+TEST(NumberColumn, DigitsGiveTheNumberRulesTextForEveryValue) {
+  const auto byRules = [](const std::string& columns, bool hundredths) {
+    const double value = suite::numericValue(columns);
+    return hundredths ? twoDecimals(suite::numberText(value / 100)) : suite::numberText(value);
+  };
+  char text[16];
+  for (int v = 0; v <= 999999; ++v) {
+    std::snprintf(text, sizeof text, "%06d", v);
+    ASSERT_EQ(numberColumn(text, true), byRules(text, true)) << text;
+    if (v % 7 == 0) {
+      std::snprintf(text, sizeof text, "%6d", v);
+      ASSERT_EQ(numberColumn(text, true), byRules(text, true)) << text;
+    }
+    if (v < 100000 && v % 3 == 0) {
+      std::snprintf(text, sizeof text, "-%05d", v);
+      ASSERT_EQ(numberColumn(text, true), byRules(text, true)) << text;
+    }
+  }
+  for (int v = 0; v <= 9999; ++v) {
+    std::snprintf(text, sizeof text, "%04d", v);
+    ASSERT_EQ(numberColumn(text, false), byRules(text, false)) << text;
+    std::snprintf(text, sizeof text, "%-4d", v);
+    ASSERT_EQ(numberColumn(text, false), byRules(text, false)) << text;
+  }
+  for (const char* columns : {"", "      ", "-00000", "+12345", " 12 34", "- 45", "1\t2\r\n3", "+-12", "12.345", "1.2E3",
+                              "12,5", "1D2", "--1", "0045", "  90", "-045", "9999999", "x"}) {
+    EXPECT_EQ(numberColumn(columns, true), byRules(columns, true)) << columns;
+    EXPECT_EQ(numberColumn(columns, false), byRules(columns, false)) << columns;
+  }
 }
 
 TEST(NormaliseFields, HundredthsColumnsBecomeTwoDecimalTexts) {

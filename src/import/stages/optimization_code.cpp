@@ -26,17 +26,27 @@ enum class Mix { Uniform, Mixed };
 
 constexpr int kJobFields[] = {field::kJob, field::kJobReference, field::kJobNumber};
 
-Mix mixOf(const suite::Installation& site, const std::string& path) {
-  suite::TextReader in = suite::TextReader::open(site.files, path);
+// Writes the records of `input` to `output` with the length copy and `code`. Unless `mixed`, stops
+// at the first record whose fields 1, 2 or 3 differ from the first record's and returns Mixed; the
+// output is then incomplete.
+Mix writeRecords(const suite::Installation& site, const std::string& input, const std::string& code, bool mixed) {
+  suite::TextReader in = suite::TextReader::open(site.files, input);
+  // The first record is read before the output is opened: without one the stage stops ("Input past
+  // end of file") with simia07.tmp as it was.
   StageRecord record;
   record.read(in);
   std::array<std::string, std::size(kJobFields)> first;
   for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
-  while (!in.atEnd()) {
+  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kArchiveRecords), dos::OpenMode::Output);
+  for (;;) {
+    record.write(out, {{field::kLengthCopy, record[field::kCutLength]}, {field::kOptimizationCode, code}});
+    if (in.atEnd()) break;
     record.read(in);
-    for (size_t i = 0; i < first.size(); ++i)
-      if (record[kJobFields[i]] != first[i]) return Mix::Mixed;
+    if (!mixed)
+      for (size_t i = 0; i < first.size(); ++i)
+        if (record[kJobFields[i]] != first[i]) return Mix::Mixed;
   }
+  out.close();
   return Mix::Uniform;
 }
 
@@ -53,17 +63,13 @@ void codeOptimization(const suite::Installation& site) {
   std::string code = nextOptimizationCode(suite::getParam(site, suite::param::kOptimizationCounter).value_or(""));
   suite::setParam(site, suite::param::kOptimizationCounter, code);
 
+  // The records are written as they are read, the code as for an optimization of one job; the first
+  // record of another job makes it a mixed one, and the records are written again from the first with
+  // the mixed code. The records come out as the mixed test before the writing gives them, and an
+  // optimization of one job (nearly every one) is read once.
   const std::string input = stageFile(site, kCoded);
-  if (mixOf(site, input) == Mix::Mixed) code = kMixedMark + suite::rightPart(code, 3);
-
-  suite::TextReader in = suite::TextReader::open(site.files, input);
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kArchiveRecords), dos::OpenMode::Output);
-  StageRecord record;
-  while (!in.atEnd()) {
-    record.read(in);
-    record.write(out, {{field::kLengthCopy, record[field::kCutLength]}, {field::kOptimizationCode, code}});
-  }
-  out.close();
+  if (writeRecords(site, input, code, false) == Mix::Mixed)
+    writeRecords(site, input, kMixedMark + suite::rightPart(code, 3), true);
 }
 
 }  // namespace kestul

@@ -35,8 +35,9 @@ TEST(StageFiles, EachStageReadsAndWritesOnlyItsOwnFiles) {
       {"in simia03.tmp", "out simia05.tmp"},
       plus({"in parambas.dat", "in simia05.tmp", "out simia06.tmp"}, setParam),
       {"in simia06.tmp", "out simia07.tmp", "remove simia06.tmp", "rename simia07.tmp simia06.tmp"},
-      // Once to see whether the records are of more than one job, once to write them.
-      plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "in simia06.tmp", "out simia07.tmp"}),
+      // Read once as the records are written (the records of one job; another job's would make it
+      // read and write them again).
+      plus(plus({"in parambas.dat"}, setParam), {"in simia06.tmp", "out simia07.tmp"}),
   };
   for (size_t i = 0; i < kStageChain.size(); ++i) {
     recorder.calls.clear();

@@ -43,27 +43,14 @@ using Lanes = suite::blocks::Sse2Lanes;
 }  // namespace sse2
 #endif
 
-#if SUITE_BLOCKS_AVX2
-SUITE_BLOCKS_AVX2_BEGIN
-namespace avx2 {
-using Lanes = suite::blocks::Avx2Lanes;
-#include "import/blocks/block_classify.inc"
-#include "import/stages/stage_record_scan.inc"
-}  // namespace avx2
-SUITE_BLOCKS_AVX2_END
-#endif
-
-// The scan of the level in use (block_level.h).
+// The scan of the level in use (block_level.h). AVX2 has no scan of its own here: on the stages'
+// short records the bench (bench/README.md) measured it 1.10 to 1.15 times as fast as SSE2, too little
+// to keep a third version, so the AVX2 level takes SSE2's.
 size_t scanPlain(const char* data, size_t size, ClosingQuotes& close) {
-  switch (suite::blocks::level()) {
-#if SUITE_BLOCKS_AVX2
-    case suite::blocks::Level::Avx2: return avx2::scanPlain(data, size, close);
-#endif
 #if SUITE_BLOCKS_SSE2
-    case suite::blocks::Level::Sse2: return sse2::scanPlain(data, size, close);
+  if (suite::blocks::level() != suite::blocks::Level::Portable) return sse2::scanPlain(data, size, close);
 #endif
-    default: return portable::scanPlain(data, size, close);
-  }
+  return portable::scanPlain(data, size, close);
 }
 
 }  // namespace
