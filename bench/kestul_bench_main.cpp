@@ -3,8 +3,6 @@
 //   kestul_bench stages     the seven stages, simia00.tmp to simia07.tmp    } started in a working
 //   kestul_bench register   the duplicate check, plimso.exe and the append  } folder with path.dat,
 //   kestul_bench check      the duplicate check alone; prints the flag      } as kestul is
-//   kestul_bench per-key [--keys N]  the check read once per key (or for the first N keys of the
-//                           list); prints the flag
 //   kestul_bench export --member K --lines L [--shape sample|dense] --out FILE
 //       the K-th optimization export (from 1) of the benchmark's series of sample jobs, in the sample
 //       shape or the dense one (sample_export/generator.h)
@@ -45,52 +43,7 @@ sample_export::ExportOptions member(int index, int lines, sample_export::Shape s
   return options;
 }
 
-// The check as the archive's design describes it: the key list is written as the import writes it,
-// then for every key the archive is read from its start to the first record with that key or to its
-// end.
-// With `keys` above 0 only that many keys of the list are looked up.
-int perKeyCheck(const kestul::Context& context, long keys) {
-  const std::string archive = suite::archiveFile(context.folders());
-  if (!context.files().exists(archive)) return 0;
-  const std::string cuts = kestul::stageFile(context.site, kestul::kCutsGrouped);
-  const std::string list = kestul::stageFile(context.site, kestul::kKeyList);
-  suite::CutRecord record;
-  {
-    suite::TextReader in = suite::TextReader::open(context.files(), cuts);
-    suite::readCutRecord(in, record);
-    auto current = suite::registrationKeyOf(record);
-    suite::TextReader again = suite::TextReader::open(context.files(), cuts);
-    suite::TextWriter out = suite::TextWriter::open(context.files(), list, dos::OpenMode::Output);
-    out.writeRecord(current);
-    while (!again.atEnd()) {
-      suite::readCutRecord(again, record);
-      auto key = suite::registrationKeyOf(record);
-      if (key != current) {
-        out.writeRecord(key);
-        current = key;
-      }
-    }
-    out.close();
-  }
-  int registered = 0;
-  suite::TextReader keyList = suite::TextReader::open(context.files(), list);
-  std::array<std::string, 5> key;
-  for (long n = 0; !keyList.atEnd() && (keys <= 0 || n < keys); ++n) {
-    keyList.readFields(key);
-    suite::TextReader in = suite::TextReader::open(context.files(), archive);
-    while (!in.atEnd()) {
-      suite::readCutRecord(in, record);
-      if (suite::registrationKeyOf(record) == key) {
-        registered = 1;
-        break;
-      }
-    }
-  }
-  return registered;
-}
-
 std::string g_command;
-long g_keys = 0;
 
 void body(dos::System& system) {
   kestul::Context context{system, {system.files, suite::loadFolders(system.files)}};
@@ -100,8 +53,6 @@ void body(dos::System& system) {
     kestul::registerOptimization(context);
   } else if (g_command == "check") {
     std::printf("%d\n", kestul::checkAlreadyRegistered(context) ? 1 : 0);
-  } else if (g_command == "per-key") {
-    std::printf("%d\n", perKeyCheck(context, g_keys));
   }
 }
 
@@ -147,7 +98,7 @@ const char* option(int argc, char** argv, std::string_view name, const char* oth
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kestul_bench stages|register|check|per-key|export|archive ...\n");
+    std::fprintf(stderr, "usage: kestul_bench stages|register|check|export|archive ...\n");
     return 2;
   }
   g_command = argv[1];
@@ -174,8 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestul_bench %s: %s\n", argv[1], e.what());
     return 1;
   }
-  if (g_command == "per-key" && argc > 3 && std::string_view(argv[2]) == "--keys") g_keys = std::atol(argv[3]);
-  if (g_command != "stages" && g_command != "register" && g_command != "check" && g_command != "per-key") {
+  if (g_command != "stages" && g_command != "register" && g_command != "check") {
     std::fprintf(stderr, "kestul_bench: unknown command %s\n", argv[1]);
     return 2;
   }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,15 +49,16 @@ std::string records(int count) {
   return bytes;
 }
 
-// Makes the archive read-only for this process: write permission off, or for the superuser, whom
-// permissions do not stop, the immutable attribute. False when neither can be had here.
+// Makes the archive read-only for this process: write permission off (the read-only attribute on
+// Windows), and for the superuser, whom permissions do not stop, the immutable attribute. False when
+// the file can still be written after all (the superuser under Wine).
 bool makeReadOnly(const fs::path& file) {
-#ifndef _WIN32
-  if (::geteuid() == 0) return std::system(("chattr +i '" + file.string() + "' 2>/dev/null").c_str()) == 0;
-#endif
   fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  return true;
+#ifndef _WIN32
+  if (::geteuid() == 0 && std::system(("chattr +i '" + file.string() + "' 2>/dev/null").c_str()) != 0) return false;
+#endif
+  return !std::ofstream(file, std::ios::app);
 }
 
 void makeWritable(const fs::path& file) {
@@ -108,6 +111,7 @@ TEST(DamagedArchive, IsRefusedAtTheStartWithTheRecordTheOffsetAndTheRepairAndNot
     writeFile(inst.tmp() / "simia07.tmp", record({"left", "from", "before"}));
     const fs::path archive = inst.dat() / "alakopa.dat";
     if (c.readOnly && !makeReadOnly(archive)) {
+      makeWritable(archive);
       std::cout << "[ SKIPPED ] " << c.name << ": no way to make a file read-only for this user here\n";
       continue;
     }
