@@ -39,12 +39,12 @@ SUITE_BLOCKS_AVX2_END
 
 }  // namespace
 
-void numberedBoundaries(const uint64_t* bits, size_t blocks, uint64_t want, uint64_t alsoWant, NumberedBoundaries& out) {
+void recordPrefixes(const uint64_t* bits, size_t blocks, uint64_t want, RecordPrefixes& out) {
   switch (suite::blocks::level()) {
 #if SUITE_BLOCKS_AVX2
-    case suite::blocks::Level::Avx2: return avx2::numberedBoundaries(bits, blocks, want, alsoWant, out);
+    case suite::blocks::Level::Avx2: return avx2::recordPrefixes(bits, blocks, want, out);
 #endif
-    default: return portable::numberedBoundaries(bits, blocks, want, alsoWant, out);
+    default: return portable::recordPrefixes(bits, blocks, want, out);
   }
 }
 

@@ -31,15 +31,17 @@ StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint
 
 inline constexpr uint64_t kRecordFields = 33;
 
-// The offsets (from the first block) of the piece's boundaries numbered `want`, want + 33, want + 66
-// and so on, counting the piece's first boundary as 0, and those numbered `alsoWant` and every 33rd
-// behind it. A block holds fewer than 33 boundaries (each takes 4 bytes at least).
-struct NumberedBoundaries {
-  uint32_t* at;      // room for one per 128 bytes
-  uint32_t* alsoAt;  // the same
+// The records that begin in a piece: behind its boundary numbered `want` (counting the piece's first
+// boundary as 0) and every 33rd behind it, 3 bytes behind each (a quote, CR, LF and the record's first
+// quote), and where the fields 1 to 3 of each end (behind the closing quote of the third boundary
+// from there). Offsets count from the piece's first byte; when the last record's fields 1 to 3 end
+// behind the piece, its end is not given (lastOpen).
+struct RecordPrefixes {
+  uint32_t* start;  // room for one per 128 bytes
+  uint32_t* end;    // the same
   size_t found = 0;
-  size_t alsoFound = 0;
+  bool lastOpen = false;
 };
-void numberedBoundaries(const uint64_t* bits, size_t blocks, uint64_t want, uint64_t alsoWant, NumberedBoundaries& out);
+void recordPrefixes(const uint64_t* bits, size_t blocks, uint64_t want, RecordPrefixes& out);
 
 }  // namespace kestul

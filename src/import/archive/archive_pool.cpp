@@ -1,6 +1,7 @@
 #include "import/archive/archive_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kestul {
 
@@ -9,11 +10,40 @@ PiecePool::PiecePool(unsigned workers) : workers_(std::clamp(workers, 1u, kMostW
 PiecePool::~PiecePool() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    quit_ = true;
+    quit_.store(true);
   }
   started_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
+
+namespace {
+
+// How long a worker waits for the next run, or the caller for the workers' end, before it sleeps: runs
+// come one after another with a little work of the caller's in between, and a sleep and a wake cost
+// more than that (a few tens of microseconds each in a virtual machine).
+constexpr auto kWaitAwake = std::chrono::microseconds(50);
+
+// A moment's pause in a busy wait.
+inline void pause() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Until `done()` or kWaitAwake has passed; whether it came.
+template <typename Done>
+bool awaitAwake(Done&& done) {
+  const auto until = std::chrono::steady_clock::now() + kWaitAwake;
+  for (int turn = 0;; ++turn) {
+    if (done()) return true;
+    pause();
+    if ((turn & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
+}  // namespace
 
 void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted) {
   if (first >= last) return;
@@ -28,14 +58,17 @@ void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted
     }
     work_ = &work;
     helpers_ = taking - 1;
-    busy_ = helpers_;
-    ++round_;
-    started_.notify_all();
+    busy_.store(helpers_);
+    round_.fetch_add(1);  // releases work_, helpers_, busy_, next_ and last_ to the workers that see it
   }
+  if (taking > 1) started_.notify_all();
   take(work, 0);
   if (taking > 1) {
-    std::unique_lock<std::mutex> hold(lock_);
-    finished_.wait(hold, [&] { return busy_ == 0; });
+    if (!awaitAwake([&] { return busy_.load() == 0; })) {
+      std::unique_lock<std::mutex> hold(lock_);
+      finished_.wait(hold, [&] { return busy_.load() == 0; });
+    }
+    std::lock_guard<std::mutex> hold(lock_);
     work_ = nullptr;
   }
 }
@@ -43,18 +76,24 @@ void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted
 void PiecePool::serve(unsigned worker) {
   uint64_t seen = 0;
   for (;;) {
+    uint64_t round = seen;
+    if (!awaitAwake([&] { return quit_.load() || (round = round_.load()) != seen; })) {
+      std::unique_lock<std::mutex> hold(lock_);
+      started_.wait(hold, [&] { return quit_.load() || (round = round_.load()) != seen; });
+    }
+    if (quit_.load()) return;
+    seen = round;
     const Work* work;
     {
-      std::unique_lock<std::mutex> hold(lock_);
-      started_.wait(hold, [&] { return quit_ || round_ != seen; });
-      if (quit_) return;
-      seen = round_;
+      std::lock_guard<std::mutex> hold(lock_);
       if (worker > helpers_) continue;  // not wanted in this round
       work = work_;
     }
     take(*work, worker);
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--busy_ == 0) finished_.notify_one();
+    if (busy_.fetch_sub(1) == 1) {
+      std::lock_guard<std::mutex> hold(lock_);
+      finished_.notify_one();
+    }
   }
 }
 

@@ -23,7 +23,7 @@
 namespace kestul {
 
 // The most workers a pool has: each holds a few pieces of the archive in memory (the survey holds
-// two of 256 KiB for each worker), which bounds the memory of a pass.
+// four of 256 KiB for each worker), which bounds the memory of a pass.
 inline constexpr unsigned kMostWorkers = 8;
 
 class PiecePool {
@@ -48,23 +48,26 @@ class PiecePool {
   void serve(unsigned worker);
   void take(const Work& work, unsigned worker);
 
-  // Invariants. Under lock_: round_ counts the runs that wanted helping threads; each thread takes
+  // Invariants. round_ counts the runs that wanted helping threads; the caller sets work_, helpers_,
+  // busy_, next_ and last_ before it raises round_ (under lock_, so that a thread asleep on started_
+  // cannot miss it), and a thread reads them only after it has seen round_ rise. Each thread takes
   // part in a round at most once (it remembers the last round it saw), and only threads 1 to helpers_
-  // take part; busy_ is how many of those have not finished their part, and the caller waits for it
-  // to reach 0 before run() returns, so `work_` outlives every use of it and no thread is still
-  // taking pieces when the next run sets next_ and last_. next_ and last_ (atomics, read without the
-  // lock) hand out the pieces: a worker takes next_.fetch_add(1) while it is below last_, and a stop
-  // lowers last_ to just behind the stopping piece, so no piece is taken twice and none behind a stop
-  // is handed out after it.
+  // take part. busy_ is how many of those have not finished their part; the caller waits for it to
+  // reach 0 before run() returns (the thread that brings it to 0 wakes it under lock_), so `work_`
+  // outlives every use of it and no thread is still taking pieces when the next run sets next_ and
+  // last_. Waiting for a round or for its end, a thread first stays awake a little (kWaitAwake), then
+  // sleeps on the condition. next_ and last_ hand out the pieces: a worker takes next_.fetch_add(1)
+  // while it is below last_, and a stop lowers last_ to just behind the stopping piece, so no piece
+  // is taken twice and none behind a stop is handed out after it.
   const unsigned workers_;
   std::mutex lock_;
   std::condition_variable started_;
   std::condition_variable finished_;
   const Work* work_ = nullptr;
-  uint64_t round_ = 0;
+  std::atomic<uint64_t> round_{0};
   unsigned helpers_ = 0;  // threads taking part in the current round
-  unsigned busy_ = 0;
-  bool quit_ = false;
+  std::atomic<unsigned> busy_{0};
+  std::atomic<bool> quit_{false};
   std::atomic<size_t> next_{0};
   std::atomic<size_t> last_{0};
   std::vector<std::thread> threads_;

@@ -74,8 +74,8 @@ struct Slot {
   size_t filled = 0;
   uint64_t offset = 0;  // of bytes[0] in the file
   std::vector<uint64_t> bits;
-  std::vector<uint32_t> starts;  // phase B: the boundaries behind which records start
-  std::vector<uint32_t> ends;    // and those that end their fields 1 to 3
+  std::vector<uint32_t> starts;  // phase B: where records start
+  std::vector<uint32_t> ends;    // and where their fields 1 to 3 end
   bool whole = false;
   StrictPiece shape;
   std::exception_ptr error;
@@ -201,22 +201,19 @@ class Survey {
       slot.ends.resize(room);
     }
     const uint64_t first = slot.fieldsBefore % kFields;  // the number of the piece's first boundary, modulo 33
-    NumberedBoundaries marks{slot.starts.data(), slot.ends.data()};
-    numberedBoundaries(slot.bits.data(), slot.bits.size(), (kFields - 1 + kFields - first) % kFields,
-                       (2 + kFields - first) % kFields, marks);
-    const size_t starts = marks.found;
-    const size_t ends = marks.alsoFound;
+    RecordPrefixes marks{slot.starts.data(), slot.ends.data()};
+    recordPrefixes(slot.bits.data(), slot.bits.size(), (kFields - 1 + kFields - first) % kFields, marks);
     const char* bytes = slot.bytes.data() + 64;
     const char* held = slot.bytes.data() + slot.filled;
-    size_t end = 0;
     std::string_view last;  // the prefix of the run the records have come to
-    auto take = [&](size_t at) {  // a record starts at bytes[at]; false when its prefix is not held
-      while (end < ends && slot.ends[end] < at) ++end;
+    // A record starts at bytes[at], its fields 1 to 3 end at `end` (0: look for it); false when they
+    // end beyond the bytes held.
+    auto take = [&](size_t at, size_t end) {
       const char* close;
-      if (end < ends) {
-        close = bytes + slot.ends[end];
+      if (end != 0) {
+        close = bytes + end - 1;
       } else {
-        // Its fields 1 to 3 end in the overhang: behind each closing quote stand CR, LF and a quote.
+        // Behind each closing quote stand CR, LF and a quote.
         close = bytes + at;
         for (int f = 0; f < 3 && close != nullptr; ++f) {
           const char* from = f == 0 ? close + 1 : close + 4;
@@ -242,9 +239,11 @@ class Survey {
       ++found.count;
       return true;
     };
-    if (index != 0 || take(0)) {
-      for (size_t i = 0; i < starts; ++i)
-        if (!take(slot.starts[i] + 3)) break;
+    if (index != 0 || take(0, 0)) {
+      for (size_t i = 0; i < marks.found; ++i) {
+        const bool open = marks.lastOpen && i + 1 == marks.found;
+        if (!take(marks.start[i], open ? 0 : marks.end[i])) break;
+      }
     }
     if (found.count > 0) found.lastText.assign(last);
   }
