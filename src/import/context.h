@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/folders.h"
+#include "platform/installation_lock.h"
 #include "platform/system.h"
 
 namespace kestul {
@@ -9,9 +10,16 @@ namespace kestul {
 struct Context {
   dos::System& system;
   suite::Installation site;
+  // The run's hold on the installation, when it has one: looked at before each optimization and
+  // before the append (requireLockInPlace), so that a run whose lock file went away stops before it
+  // writes what a second run may be writing too.
+  dos::InstallationLock* lock = nullptr;
 
   const suite::Folders& folders() const { return site.folders; }
   dos::FileSystem& files() const { return site.files; }
+  void requireLockInPlace() const {
+    if (lock != nullptr) suite::requireLockInPlace(site, *lock);
+  }
 };
 
 }  // namespace kestul

@@ -81,6 +81,7 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   system.screen.setForeground(kTextColour);
 
   for (;;) {
+    context.requireLockInPlace();
     suite::showMessageThenBlank(system.screen, message::kChecking);
     if (!importFromStick(context)) {
       suite::showMessageThenBlank(system.screen, message::kNothingFound);
@@ -107,7 +108,8 @@ void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
   // A second run stops here, having touched nothing, its own log line included.
-  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site, system.clock);
+  context.lock = lock.get();
   ImportLog log(context.site);
   log.started(dos::userName());
   try {

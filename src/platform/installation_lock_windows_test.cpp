@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/error.h"
+#include "support/fakes.h"
 #include "support/test_support.h"
 
 namespace dos {
@@ -23,14 +24,16 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   EXPECT_EQ(tryHostLock(file, file), nullptr);
 
   std::unique_ptr<FileSystem> files = makeHostFileSystem();
+  TickingClock clock;  // the wait on the program's clock: five seconds that take no real time
   std::optional<ErrorCode> code;
   try {
-    lockInstallation(*files, file, "held", std::chrono::milliseconds(200));
+    lockInstallation(*files, clock, file, "held", std::chrono::seconds(5));
   } catch (const Error& error) {
     code = error.code();
     EXPECT_EQ(error.detail(), "held");
   }
   EXPECT_EQ(code, ErrorCode::PermissionDenied);
+  EXPECT_EQ(clock.elapsed, std::chrono::seconds(5));
 
   first->release();
   std::unique_ptr<InstallationLock> second = tryHostLock(file, file);
@@ -38,6 +41,28 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   second.reset();
   EXPECT_NE(tryHostLock(file, file), nullptr);
   EXPECT_TRUE(fs::exists(file));
+}
+
+// The file a lock is held on, deleted or replaced at its path: the lock no longer keeps a second
+// start off, and says so.
+TEST(InstallationLockWindows, StillInPlaceOnlyWhileTheFileAtThePathIsTheOneLocked) {
+  struct Case {
+    const char* name;
+    bool deleted;
+    bool madeAnew;
+  } cases[] = {{"untouched", false, false}, {"deleted", true, false}, {"deleted and made anew", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = (dir.path() / "kleidoma.lck").string();
+    std::unique_ptr<InstallationLock> lock = tryHostLock(file, file);
+    ASSERT_NE(lock, nullptr);
+    if (c.deleted) fs::remove(file);
+    if (c.madeAnew) writeFile(file, "");
+    EXPECT_EQ(lock->stillInPlace(), !c.deleted);
+    lock->release();
+    EXPECT_FALSE(lock->stillInPlace());
+  }
 }
 
 TEST(InstallationLockWindows, AMissingFolderIsPathNotFound) {
