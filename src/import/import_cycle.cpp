@@ -2,6 +2,7 @@
 
 #include "common/command_line.h"
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -107,6 +108,7 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  suite::refuseLetterCaseTwins(system.files, context.folders());
   // A second run stops here, having touched nothing, its own log line included.
   std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site, system.clock);
   context.lock = lock.get();

@@ -5,6 +5,7 @@
 #include "common/command_line.h"
 #include "common/fade.h"
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/message.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -68,6 +69,7 @@ void runUpgrade(dos::System& system) {
   suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
   suite::showBlankThenMessage(system.screen, kStart);
   suite::Installation site{system.files, suite::loadFolders(system.files)};
+  suite::refuseLetterCaseTwins(system.files, site.folders);
   std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(site, system.clock);
   replaceProgramFiles(system, site.folders, "Kestul");
   finishUpgrade(system, site, *lock);
