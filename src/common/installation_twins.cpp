@@ -48,10 +48,10 @@ void addTwins(dos::FileSystem& files, const std::string& folder, Counts counts, 
 
 }  // namespace
 
-Twins findLetterCaseTwins(dos::FileSystem& files, const Folders& folders) {
+Twins findLetterCaseTwins(dos::FileSystem& files, const Folders& folders, const std::string& workingFolder) {
   Twins twins;
   const std::string pathFile = upperCase(file::kPathFile);
-  addTwins(files, "", [&](const std::string& name) { return name == pathFile; }, twins);
+  addTwins(files, workingFolder, [&](const std::string& name) { return name == pathFile; }, twins);
 
   // path.dat counts only in the working folder, the one place it is read (in the installed layout
   // the installation folder itself).
@@ -84,8 +84,8 @@ Twins findLetterCaseTwins(dos::FileSystem& files, const Folders& folders) {
   return twins;
 }
 
-void refuseLetterCaseTwins(dos::FileSystem& files, const Folders& folders) {
-  const Twins twins = findLetterCaseTwins(files, folders);
+void refuseLetterCaseTwins(dos::FileSystem& files, const Folders& folders, const std::string& workingFolder) {
+  const Twins twins = findLetterCaseTwins(files, folders, workingFolder);
   if (twins.empty()) return;
   std::string pairs;
   for (const auto& [first, second] : twins) pairs += (pairs.empty() ? "" : "; ") + first + " and " + second;

@@ -20,11 +20,13 @@ namespace suite {
 // *.png). Other files of the installation folder and the drawings in _dwg are the workshop's own and
 // are not looked at. A name there three times gives two pairs, each with the first. A folder that is
 // missing or cannot be listed has no twins here (the run meets it on its own terms). Nothing changes.
-std::vector<std::pair<std::string, std::string>> findLetterCaseTwins(dos::FileSystem& files, const Folders& folders);
+// `workingFolder` is the working folder's DOS path with its closing separator, "" for the current one.
+std::vector<std::pair<std::string, std::string>> findLetterCaseTwins(dos::FileSystem& files, const Folders& folders,
+                                                                     const std::string& workingFolder = "");
 
 // Stops with "File already exists" naming the first twin, and every pair in the detail, when
 // findLetterCaseTwins finds any; the programs call it right after path.dat is read, before the lock
 // or anything else is written.
-void refuseLetterCaseTwins(dos::FileSystem& files, const Folders& folders);
+void refuseLetterCaseTwins(dos::FileSystem& files, const Folders& folders, const std::string& workingFolder = "");
 
 }  // namespace suite
