@@ -167,12 +167,10 @@ function(suite_package)
   set(CPACK_PACKAGE_VERSION "${SUITE_VERSION}")
   set(CPACK_PACKAGE_VENDOR "the kestul suite")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "import of cutting optimizations into the suite's cut archive, and its upgrade")
-  set(CPACK_PACKAGE_DESCRIPTION
-      "kestul imports the cutting optimizations from the stick into an installation's cut archive and starts the "
-      "suite's main application; sorpa043 installs a new release of it; kestul-setup lays out an installation "
-      "folder or adopts one copied from MS-DOS. With the stand-ins of the suite's programs, the drawing converter "
-      "and the tools archive_csv, sample_export and sample_drawings.")
-  string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_PACKAGE_DESCRIPTION "kestul imports the cutting optimizations from the stick into an installation's \
+cut archive and starts the suite's main application; sorpa043 installs a new release of it; kestul-setup lays out \
+an installation folder, or adopts one copied from MS-DOS. With the stand-ins of the suite's programs, the drawing \
+converter and the tools archive_csv, sample_export and sample_drawings.")
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};package;/")
   set(CPACK_STRIP_FILES ON)
   if(WIN32)
@@ -186,7 +184,7 @@ function(suite_package)
     set(CPACK_DEBIAN_PACKAGE_SECTION misc)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps names what the tools link (libstb0, libstdc++6)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${CPACK_PACKAGE_DESCRIPTION}")
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")  # behind the summary line
   endif()
   include(CPack)
 endfunction()

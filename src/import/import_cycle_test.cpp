@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/installation_lock.h"
 #include "support/in_process.h"
 #include "support/test_support.h"
 
@@ -67,6 +68,13 @@ class DeletesTheLockWithTheStickFile final : public ForwardingFileSystem {
 // lock file; the next export stays on the stick and nothing of it has been written.
 TEST(ImportCycle, ALockFileDeletedBetweenTwoOptimizationsStopsTheRunBeforeTheSecond) {
   TempInstallation inst;
+  {
+    // Wine keeps the name of a deleted file that is still open, so a second start finds the same
+    // lock file and waits for it: there is nothing for the run to notice.
+    std::unique_ptr<dos::InstallationLock> probe = dos::tryHostLock((inst.dat() / "probe").string(), "probe");
+    fs::remove(inst.dat() / "probe");
+    if (fs::exists(inst.dat() / "probe")) GTEST_SKIP() << "this host keeps a deleted file's name while it is open";
+  }
   RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
                                  {"--seed", "3", "--lines", "20", "--count", "2", "--dir", inst.stick().string()},
                                  inst.root());

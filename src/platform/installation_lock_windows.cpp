@@ -33,10 +33,13 @@ class WindowsLock final : public InstallationLock {
     ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
   }
-  // A file deleted while this handle holds it open stays until the handle is closed, but can no
-  // longer be opened by its name (a pending delete); a file put at its path instead is another file.
+  // A file deleted while this handle holds it open may stay until the handle is closed (a pending
+  // delete, which the handle tells); a file put at its path instead is another file.
   bool stillInPlace() override {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) || standard.DeletePending)
+      return false;
     HANDLE atPath = ::CreateFileW(win32Path(hostPath_).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -43,9 +43,10 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   EXPECT_TRUE(fs::exists(file));
 }
 
-// The file a lock is held on, deleted or replaced at its path: the lock no longer keeps a second
-// start off, and says so.
-TEST(InstallationLockWindows, StillInPlaceOnlyWhileTheFileAtThePathIsTheOneLocked) {
+// The file a lock is held on, deleted or replaced at its path: either the name stays until the lock's
+// handle is closed (a pending delete, or Wine, which keeps the name) and another start is still kept
+// off by the lock, or the file at the path is another and the lock says it is no longer in place.
+TEST(InstallationLockWindows, NoSecondLockAtThePathWhileTheFirstSaysItIsInPlace) {
   struct Case {
     const char* name;
     bool deleted;
@@ -58,8 +59,25 @@ TEST(InstallationLockWindows, StillInPlaceOnlyWhileTheFileAtThePathIsTheOneLocke
     std::unique_ptr<InstallationLock> lock = tryHostLock(file, file);
     ASSERT_NE(lock, nullptr);
     if (c.deleted) fs::remove(file);
-    if (c.madeAnew) writeFile(file, "");
-    EXPECT_EQ(lock->stillInPlace(), !c.deleted);
+    if (c.madeAnew) {
+      try {
+        writeFile(file, "");
+      } catch (const std::exception&) {
+        // A pending delete refuses a new file of that name.
+      }
+    }
+    const bool inPlace = lock->stillInPlace();
+    std::unique_ptr<InstallationLock> second;
+    try {
+      second = tryHostLock(file, file);
+    } catch (const Error&) {
+      // A pending delete refuses the file to a second start too.
+    }
+    if (!c.deleted) {
+      EXPECT_TRUE(inPlace);
+    }
+    EXPECT_TRUE(second == nullptr || !inPlace) << "a second lock at the path while the first says it is in place";
+    second.reset();
     lock->release();
     EXPECT_FALSE(lock->stillInPlace());
   }
