@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: archive_csv [--excel] [--out FILE] [ARCHIVE]\n"
+#if ARCHIVE_CSV_XLSX
     "       archive_csv --xlsx --out FILE.xlsx [ARCHIVE]\n"
+#endif
     "\n"
     "Writes the cut archive as CSV (UTF-8, a header row, one row per record) to standard output or\n"
     "to FILE, or with --xlsx as an Excel workbook. ARCHIVE is the path of alakopa.dat; without it the\n"

@@ -248,6 +248,19 @@ TEST(ArchiveCsvProgram, ReportsAStrayEndOfFileMark) {
   }
 }
 
+TEST(ArchiveCsvProgram, RefusesToWriteOverTheArchive) {
+  TempDir dir;
+  const std::string archive = archiveOf(sampleRecords());
+  writeFile(dir.path() / "alakopa.dat", archive);
+  for (const char* out : {"alakopa.dat", "./alakopa.dat"}) {
+    SCOPED_TRACE(out);
+    auto result = runBinary(ARCHIVE_CSV_BINARY, {"--out", out, "alakopa.dat"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, std::string("archive_csv: ") + out + ": the export would overwrite the archive alakopa.dat\n");
+    EXPECT_EQ(readFile(dir.path() / "alakopa.dat"), archive);
+  }
+}
+
 TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {
   TempDir dir;
   auto result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
