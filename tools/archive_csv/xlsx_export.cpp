@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/codepage737.h"
+#include "platform/dos/codepage737.h"
 
 namespace archive_tools {
 
