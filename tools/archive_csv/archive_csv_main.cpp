@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     if (archivePath.empty()) archivePath = suite::archiveFile(suite::loadFolders(*files));
     archive_tools::ArchiveReader archive(suite::TextReader::open(*files, archivePath));
     // The workbook is made beside its name, as FILE.part.
+    const std::string archiveFile = files->hostPath(archivePath);
     if (!outPath.empty() &&
-        (isTheArchive(outPath, archivePath) || (workbook && isTheArchive(outPath + ".part", archivePath)))) {
+        (isTheArchive(outPath, archiveFile) || (workbook && isTheArchive(outPath + ".part", archiveFile)))) {
       std::cerr << "archive_csv: " << outPath << ": the export would overwrite the archive "
                 << dos::displayPath(archivePath) << "\n";
       return 2;
