@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "import/import_cycle.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/installation_lock.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "platform/services/installation_lock.h"
 #include "support/fakes.h"
 #include "support/in_process.h"
 #include "support/test_support.h"

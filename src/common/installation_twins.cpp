@@ -5,7 +5,7 @@
 
 #include "common/installation_files.h"
 #include "common/text_helpers.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

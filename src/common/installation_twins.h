@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/folders.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace suite {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "common/folders.h"
-#include "platform/installation_lock.h"
-#include "platform/system.h"
+#include "platform/dos/system.h"
+#include "platform/services/installation_lock.h"
 
 namespace kestul {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/installation_lock.h"
+#include "platform/services/installation_lock.h"
 #include "support/in_process.h"
 #include "support/test_support.h"
 

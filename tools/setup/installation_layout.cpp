@@ -10,9 +10,9 @@
 #include "common/installation_twins.h"
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/short_name.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "platform/dos/short_name.h"
 
 namespace setup {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/test_support.h"
 
 namespace setup {

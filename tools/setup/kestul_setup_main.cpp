@@ -11,7 +11,7 @@
 #endif
 
 #include "common/program_arguments.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "setup/installation_layout.h"
 
 namespace {
