@@ -17,4 +17,6 @@ build="${1:-$here/build-package}"
 "$here/scripts/build.sh" "$build" -DSUITE_TESTS=OFF >/dev/null
 rm -f "$build"/kestul_*.deb "$build"/kestul-*.zip
 (cd "$build" && cpack >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
-ls "$build"/kestul_*.deb "$build"/kestul-*.zip 2>/dev/null
+for made in "$build"/kestul_*.deb "$build"/kestul-*.zip; do
+  if [ -f "$made" ]; then echo "$made"; fi
+done
