@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/error.h"
 #include "support/installation_folders.h"
 #include "support/test_support.h"
@@ -82,6 +85,41 @@ TEST_F(ParametersTest, Failures) {
   } catch (const dos::Error& e) {
     EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
     EXPECT_EQ(e.path(), site.folders.datDir + "parambas.dat");
+  }
+}
+
+// A file saved by an editor of another system, every line ending in LF alone: its fields run on past
+// the record ends. Both calls say so and how to mend it; a file of CR LF lines with a short last
+// record gets no such reason.
+TEST_F(ParametersTest, LineFeedLinesAreNamedAsTheCause) {
+  const std::string lf = "\"arxnam\",\"\",\"\"\n\"diefth\",\"A:\\\",\"\"\n";
+  const std::string host = (inst.dat() / "parambas.dat").string();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string detail;
+  } cases[] = {
+      {"LF lines", lf, "its lines end in LF where CR LF is needed: convert it, with \"unix2dos " + host +
+                           "\" or \"sed -i 's/\\r*$/\\r/' " + host + "\""},
+      {"CR LF lines, the last record short", record({"a", "1", ""}) + "\"b\",\"2\"\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params(c.bytes);
+    const std::function<void()> calls[] = {[&] { get("diefth"); }, [&] { setParam(site, "diefth", "B:\\"); }};
+    for (const auto& call : calls) {
+      std::optional<dos::Error> error;
+      try {
+        call();
+      } catch (const dos::Error& e) {
+        error = e;
+      }
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->code(), dos::ErrorCode::InputPastEndOfFile);
+      EXPECT_EQ(error->path(), site.folders.datDir + "parambas.dat");
+      EXPECT_EQ(error->detail(), c.detail);
+      EXPECT_EQ(paramFile(), c.bytes);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The stick: the folder "diefth" names, reached through which drive, and what the import will make of
 // each export and drawing in it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,11 +21,14 @@ constexpr size_t kNamesShown = 5;
 
 bool endsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
 
-// "a, b and 3 more"
+// "a and b", "a, b and c", "a, b, c, d, e and 3 more"
 std::string someNames(const std::vector<std::string>& names) {
+  const size_t shown = std::min(names.size(), kNamesShown);
+  const size_t more = names.size() - shown;
   std::string text;
-  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += (i == 0 ? "" : ", ") + names[i];
-  if (names.size() > kNamesShown) text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  for (size_t i = 0; i < shown; ++i)
+    text += (i == 0 ? "" : i + 1 == shown && more == 0 ? " and " : ", ") + names[i];
+  if (more > 0) text += " and " + std::to_string(more) + " more";
   return text;
 }
 
@@ -74,9 +78,9 @@ void checkCutCodes(CheckRun& run, const std::vector<StickFile>& exports) {
   int64_t code = static_cast<int64_t>(value);
   for (const StickFile& file : exports) {
     if (code + static_cast<int64_t>(file.cuts) > kLargestCutCode) {
-      run.problem("kodtem is at " + std::to_string(code) + " when " + file.name + " comes with its " +
-                  std::to_string(file.cuts) + " cut(s): the cut codes would pass 2147483647, the largest there is, "
-                  "and the import stops with \"Overflow\" there, leaving it on the stick" + restart);
+      run.problem("kodtem: the cut codes stand at " + std::to_string(code) + " when " + file.name + " comes, and its " +
+                  std::to_string(file.cuts) + " cut(s) would take them past 2147483647, the largest there is: the "
+                  "import stops there with \"Overflow\", leaving it on the stick" + restart);
       return;
     }
     code += static_cast<int64_t>(file.cuts);
