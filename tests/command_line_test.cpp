@@ -177,7 +177,7 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
       {"path.dat naming a drive that is not mapped", [&] { writeFile(shop() / "path.dat", record({"Q:\\ABC\\"})); },
        "or set DOS_DRIVE_Q to the host folder that drive Q: stands for", {{"DOS_DRIVE_Q", ""}}},
       {"a key missing", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\", ""})); },
-       "lack the keys arxnam, prokop, kodtem, veltis, ekdosi: add a record"},
+       "lack the keys arxnam, prokop, kodtem, veltis: add a record"},
       {"a parameter record of two fields", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\"})); },
        "Input past end of file: its last record has fewer than three fields"},
       {"a parameter file of LF lines",

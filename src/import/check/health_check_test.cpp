@@ -155,7 +155,15 @@ TEST(HealthCheckInMemory, EachBrokenInstallationGivesItsLinesAndStatus) {
        {{Kind::Problem, "Input past end of file: its last record has fewer than three fields"}}, {"LF"}},
       {"a key missing",
        [](Shop& s) { s.files.setFile(Shop::dat("parambas.dat"), record({"diefth", "A:\\", ""})); }, true,
-       {{Kind::Problem, "lack the keys arxnam, prokop, kodtem, veltis, ekdosi"}}},
+       {{Kind::Problem, "lack the keys arxnam, prokop, kodtem, veltis: add a record"},
+        {Kind::Note, "lack the key ekdosi, which the import does not use, but sorpa043 cannot record the release"}}},
+      {"only the release's key missing",
+       [](Shop& s) {
+         std::string bytes = s.files.contents(Shop::dat("parambas.dat"));
+         bytes.erase(bytes.find(record({"ekdosi", "1.1.0", ""})));
+         s.files.setFile(Shop::dat("parambas.dat"), bytes);
+       },
+       false, {{Kind::Note, "parambas.dat lack the key ekdosi"}}, {"every key there"}},
       {"_tmp a file",
        [](Shop& s) {
          s.files.removeFolder("C:\\SHOP\\_tmp");

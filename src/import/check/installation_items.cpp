@@ -149,15 +149,17 @@ void checkParameters(CheckRun& run) {
     return;
   }
   run.parameters = std::move(records);
+  // The import reads or counts on every key but the release, which only the upgrade writes.
   std::string missing;
   for (std::string_view key : suite::param::kAllKeys)
-    if (!run.param(key)) missing += (missing.empty() ? "" : ", ") + std::string(key);
-  if (!missing.empty()) {
-    run.problem(where + " lack the keys " + missing +
-                ": add a record \"key\",\"value\",\"\" for each (the programs never add one)");
-    return;
-  }
-  run.ok(where + ": " + std::to_string(run.parameters->size()) + " records, every key there");
+    if (key != suite::param::kVersion && !run.param(key)) missing += (missing.empty() ? "" : ", ") + std::string(key);
+  const std::string addThem = ": add a record \"key\",\"value\",\"\" for each (the programs never add one)";
+  if (!missing.empty()) run.problem(where + " lack the keys " + missing + addThem);
+  if (!run.param(suite::param::kVersion))
+    run.note(where + " lack the key " + std::string(suite::param::kVersion) + ", which the import does not use, "
+             "but sorpa043 cannot record the release it installs there" + addThem);
+  if (missing.empty() && run.param(suite::param::kVersion))
+    run.ok(where + ": " + std::to_string(run.parameters->size()) + " records, every key there");
 }
 
 void checkFolders(CheckRun& run) {
