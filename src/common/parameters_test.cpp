@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/installation_folders.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace suite {
 namespace {
 
+using testing_support::errorOf;
 using testing_support::readFile;
 using testing_support::record;
 using testing_support::TempInstallation;
@@ -72,20 +73,11 @@ TEST_F(ParametersTest, EmptyFileFindsNothingAndStaysEmpty) {
 
 TEST_F(ParametersTest, Failures) {
   params(record({"a", "1", ""}) + "\"b\",\"2\"\r\n");
-  try {
-    get("b");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
-  }
+  EXPECT_EQ(errorOf([&] { get("b"); }), dos::ErrorCode::InputPastEndOfFile);
   std::filesystem::remove(inst.dat() / "parambas.dat");
-  try {
-    setParam(site, "a", "2");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
-    EXPECT_EQ(e.path(), site.folders.datDir + "parambas.dat");
-  }
+  const auto missing = errorOf([&] { setParam(site, "a", "2"); });
+  ASSERT_EQ(missing, dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(missing->path(), site.folders.datDir + "parambas.dat");
 }
 
 // A file saved by an editor of another system, every line ending in LF alone: its fields run on past
@@ -108,16 +100,8 @@ TEST_F(ParametersTest, LineFeedLinesAreNamedAsTheCause) {
     params(c.bytes);
     const std::function<void()> calls[] = {[&] { get("diefth"); }, [&] { setParam(site, "diefth", "B:\\"); }};
     for (const auto& call : calls) {
-      std::optional<dos::Error> error;
-      try {
-        call();
-      } catch (const dos::Error& e) {
-        error = e;
-      }
-      ASSERT_TRUE(error.has_value());
-      EXPECT_EQ(error->code(), dos::ErrorCode::InputPastEndOfFile);
-      EXPECT_EQ(error->path(), site.folders.datDir + "parambas.dat");
-      EXPECT_EQ(error->detail(), c.detail);
+      EXPECT_EQ(errorOf(call),
+                dos::Error(dos::ErrorCode::InputPastEndOfFile, site.folders.datDir + "parambas.dat", c.detail));
       EXPECT_EQ(paramFile(), c.bytes);
     }
   }
@@ -139,13 +123,9 @@ TEST_F(ParametersTest, AFullDiskWhileWritingLeavesTheOldFileWhole) {
   std::string old = record({"kodtem", "5", ""});
   params(old);
   std::filesystem::remove_all(inst.tmp());
-  try {
-    setParam(site, "kodtem", "6");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::PathNotFound);
-    EXPECT_EQ(e.path(), site.folders.tmpDir + "parambas.tmp");
-  }
+  const auto error = errorOf([&] { setParam(site, "kodtem", "6"); });
+  ASSERT_EQ(error, dos::ErrorCode::PathNotFound);
+  EXPECT_EQ(error->path(), site.folders.tmpDir + "parambas.tmp");
   EXPECT_EQ(paramFile(), old);
 }
 
