@@ -4,8 +4,8 @@
 
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "platform/end_of_file_mark.h"
-#include "platform/error.h"
+#include "platform/dos/end_of_file_mark.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

@@ -6,10 +6,10 @@
 #include "common/cut_record.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "import/archive_extent.h"
-#include "import/archive_journal.h"
+#include "import/archive/archive_extent.h"
+#include "import/archive/archive_journal.h"
 #include "import/check/check_items.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul::check {
 

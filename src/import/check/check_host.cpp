@@ -1,7 +1,7 @@
 #include "import/check/check_host.h"
 
-#include "platform/dos_program.h"
-#include "platform/installation_lock.h"
+#include "platform/dos/dos_program.h"
+#include "platform/services/installation_lock.h"
 
 namespace kestul {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_probe.h"
+#include "platform/services/host_probe.h"
 
 namespace kestul {
 

@@ -12,7 +12,7 @@
 #include "common/folders.h"
 #include "import/check/check_host.h"
 #include "import/check/health_check.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace kestul::check {
 

@@ -5,8 +5,8 @@
 
 #include "common/installation_files.h"
 #include "import/check/check_items.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "import/check/check_host.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace kestul {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/archive_extent.h"
+#include "import/archive/archive_extent.h"
 #include "support/fake_check_host.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
@@ -232,11 +232,11 @@ TEST(HealthCheckInMemory, EachBrokenInstallationGivesItsLinesAndStatus) {
        },
        true,
        {{Kind::Problem, "free space on disk 1 (_dat, _tmp, _dwg, _vel): 2.0 MB, and importing the stick's 2 export(s) "
-                        "of 298.9 KB and 0 drawing(s) of 0 bytes needs about 4.9 MB there"},
+                        "of 298.9 KB and 0 drawing(s) of 0 bytes needs about 3.9 MB there"},
         {Kind::Problem, "the import would stop with \"Disk full\": make room"}}},
       {"room enough on a small disk", [](Shop& s) { s.host.defaultFreeBytes = 2'000'000; }, false,
        {{Kind::Ok, "free space on disk 1 (_dat, _tmp, _dwg, _vel): 2.0 MB, of which the import of the stick's "
-                   "1 export(s) of 894 bytes and 0 drawing(s) of 0 bytes needs about 1.0 MB"}}},
+                   "1 export(s) of 894 bytes and 0 drawing(s) of 0 bytes needs about 75.6 KB"}}},
       {"entries named like exports and drawings that are no files",
        [](Shop& s) {
          for (const char* name : {"A:\\PIPE.TXT", "A:\\GONE.TXT", "A:\\LOOP.TXT", "A:\\ZERO.PNG"}) s.files.setFile(name, "");

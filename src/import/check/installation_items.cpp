@@ -10,8 +10,8 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/check/check_items.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/error.h"
 
 namespace kestul::check {
 
@@ -24,7 +24,7 @@ bool endsWithSeparator(const std::string& path) { return !path.empty() && (path.
 constexpr uint64_t kWorkingCopies = 10;  // times the largest export, in _tmp
 constexpr uint64_t kArchiveGrowth = 2;   // times the exports together, in _dat
 constexpr uint64_t kHistoryCopies = 1;   // times the exports together, in _vel
-constexpr uint64_t kSmallFiles = 1000 * 1000;  // in _dat: the parameter file's rewrite, the listing, the log
+constexpr uint64_t kSmallFiles = 64 * 1000;  // in _dat: the parameter file's rewrite, the listing, the journal, the log
 
 }  // namespace
 
@@ -238,8 +238,9 @@ void checkFreeSpace(CheckRun& run) {
     if (*free < need.bytes) {
       run.problem(where + ", and importing the stick's " + what + " needs about " + sizeText(need.bytes) +
                   " there (ten times the largest export in _tmp for its working copies, twice the exports in _dat "
-                  "for the archive, once in _vel for the history, the drawings in _tmp and _dwg, and 1 MB for the "
-                  "parameter file, the listing and the log); the import would stop with \"Disk full\": make room");
+                  "for the archive, once in _vel for the history, the drawings in _tmp and _dwg, and 64 KB for the "
+                  "parameter file, the listing, the journal and the log); the import would stop with \"Disk full\": "
+                  "make room");
     } else {
       run.ok(where + ", of which the import of the stick's " + what + " needs about " + sizeText(need.bytes));
     }

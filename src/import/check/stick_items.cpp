@@ -9,8 +9,8 @@
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
 #include "import/check/check_items.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/error.h"
 
 namespace kestul::check {
 
@@ -93,21 +93,26 @@ void checkDrawingKinds(CheckRun& run, const std::vector<std::string>& bmp, const
   const std::string prokop = run.param(suite::param::kDrawingKind).value_or("");
   const bool takesBmp = prokop == "1";
   const bool takesPng = prokop == "3" || prokop == "4";
-  const std::string deleted = " from the stick without taking them over (it deletes every .bmp and .png drawing "
-                              "once the drawings are done)";
+  // "... deletes a.png and b.png from the stick without taking them over (...): set prokop ..."
+  auto deleted = [](const std::vector<std::string>& names) {
+    const bool one = names.size() == 1;
+    return someNames(names) + " from the stick without taking " + (one ? "it" : "them") +
+           " over (it deletes every .bmp and .png drawing once the drawings are done)";
+  };
+  const std::string copyFirst = ", or first copy the drawings elsewhere";
   if (!takesBmp && !takesPng) {
     std::vector<std::string> all = bmp;
     all.insert(all.end(), png.begin(), png.end());
     if (!all.empty())
-      run.note("drawings: prokop \"" + prokop + "\" converts none, so the import deletes " + someNames(all) + deleted +
-               ": set prokop to 1 for .bmp or 3 for .png drawings, or copy them elsewhere first");
+      run.note("drawings: prokop \"" + prokop + "\" converts none, so the import deletes " + deleted(all) +
+               ": set prokop to 1 for .bmp or 3 for .png drawings" + copyFirst);
     return;
   }
   const std::vector<std::string>& left = takesBmp ? png : bmp;
   if (left.empty()) return;
   run.note(std::string("drawings: prokop \"") + prokop + "\" converts the " + (takesBmp ? ".bmp" : ".png") +
-           " drawings only, so the import deletes " + someNames(left) + deleted + ": set prokop to " +
-           (takesBmp ? "3" : "1") + " to take the " + (takesBmp ? ".png" : ".bmp") + " ones, or copy them elsewhere first");
+           " drawings only, so the import deletes " + deleted(left) + ": set prokop to " + (takesBmp ? "3" : "1") +
+           " to take the " + (takesBmp ? ".png" : ".bmp") + " ones" + copyFirst);
 }
 
 }  // namespace
