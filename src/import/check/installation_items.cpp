@@ -63,8 +63,8 @@ namespace {
 
 // The pairs of host paths of installation folders and files that stand in one folder under two names
 // differing only in letter case, which MS-DOS takes for one name.
-// TODO(lead): once suite::findLetterCaseTwins (common/installation_twins.h) is on main, call it here in
-// place of this search, so that the check names exactly the pairs the programs' start refuses.
+// TODO: once suite::findLetterCaseTwins (common/installation_twins.h) is there, call it here in place
+// of this search, so that the check names exactly the pairs the programs' start refuses.
 std::vector<std::pair<std::string, std::string>> letterCaseTwins(CheckRun& run) {
   using Names = std::vector<std::string_view>;
   static const Names installNames = {"_dat",       "_tmp",       "_dwg",        "_vel",        "path.dat",
@@ -134,9 +134,10 @@ void checkParameters(CheckRun& run) {
   } catch (const dos::Error& error) {
     if (error.code() == dos::ErrorCode::InputPastEndOfFile) {
       const std::string lineEnds = suite::lineEndDetail(run.files, file);
+      const std::string shortRecord =
+          "its last record has fewer than three fields: mend it (\"key\",\"value\",\"\" on each line)";
       run.problem(where + ": " + std::string(dos::errorName(error.code())) + ": " +
-                  (lineEnds.empty() ? "its last record has fewer than three fields: mend it (\"key\",\"value\",\"\" on each line)"
-                                    : lineEnds));
+                  (lineEnds.empty() ? shortRecord : lineEnds));
     } else {
       run.problem(where + ": " + std::string(dos::errorName(error.code())) +
                   ": the file must be there, readable, with every key (see the README)");
