@@ -43,6 +43,7 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   EXPECT_TRUE(fs::exists(file));
 }
 
+<<<<<<< HEAD
 // The file a lock is held on, deleted or replaced at its path: either the name stays until the lock's
 // handle is closed (a pending delete, or Wine, which keeps the name) and another start is still kept
 // off by the lock, or the file at the path is another and the lock says it is no longer in place.
@@ -81,6 +82,21 @@ TEST(InstallationLockWindows, NoSecondLockAtThePathWhileTheFirstSaysItIsInPlace)
     lock->release();
     EXPECT_FALSE(lock->stillInPlace());
   }
+=======
+// Asking whether the lock is held creates no lock file and leaves the lock as it was.
+TEST(InstallationLockWindows, HeldElsewhereOnlyAsks) {
+  TempDir dir;
+  const std::string file = (dir.path() / "kleidoma.lck").string();
+  EXPECT_FALSE(lockHeldElsewhere(file));
+  EXPECT_FALSE(fs::exists(file));
+  std::unique_ptr<InstallationLock> held = tryHostLock(file, file);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(lockHeldElsewhere(file));
+  EXPECT_EQ(tryHostLock(file, file), nullptr);  // still held
+  held->release();
+  EXPECT_FALSE(lockHeldElsewhere(file));
+  EXPECT_NE(tryHostLock(file, file), nullptr);  // the question took no lock
+>>>>>>> main
 }
 
 TEST(InstallationLockWindows, AMissingFolderIsPathNotFound) {
