@@ -43,7 +43,6 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   EXPECT_TRUE(fs::exists(file));
 }
 
-<<<<<<< HEAD
 // The file a lock is held on, deleted or replaced at its path: either the name stays until the lock's
 // handle is closed (a pending delete, or Wine, which keeps the name) and another start is still kept
 // off by the lock, or the file at the path is another and the lock says it is no longer in place.
@@ -82,7 +81,8 @@ TEST(InstallationLockWindows, NoSecondLockAtThePathWhileTheFirstSaysItIsInPlace)
     lock->release();
     EXPECT_FALSE(lock->stillInPlace());
   }
-=======
+}
+
 // Asking whether the lock is held creates no lock file and leaves the lock as it was.
 TEST(InstallationLockWindows, HeldElsewhereOnlyAsks) {
   TempDir dir;
@@ -96,7 +96,6 @@ TEST(InstallationLockWindows, HeldElsewhereOnlyAsks) {
   held->release();
   EXPECT_FALSE(lockHeldElsewhere(file));
   EXPECT_NE(tryHostLock(file, file), nullptr);  // the question took no lock
->>>>>>> main
 }
 
 TEST(InstallationLockWindows, AMissingFolderIsPathNotFound) {
