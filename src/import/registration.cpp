@@ -107,6 +107,7 @@ Registration registerOptimization(const Context& context) {
   fadeIn(context.system);
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
+  context.requireLockInPlace();
   if (context.archive != nullptr) context.archive->beforeAppend();
   appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
   if (context.archive != nullptr) context.archive->afterAppend();
