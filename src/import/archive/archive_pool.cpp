@@ -76,16 +76,18 @@ void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted
 void PiecePool::serve(unsigned worker) {
   uint64_t seen = 0;
   for (;;) {
-    uint64_t round = seen;
-    if (!awaitAwake([&] { return quit_.load() || (round = round_.load()) != seen; })) {
+    const auto begun = [&] { return quit_.load() || round_.load() != seen; };
+    if (!awaitAwake(begun)) {
       std::unique_lock<std::mutex> hold(lock_);
-      started_.wait(hold, [&] { return quit_.load() || (round = round_.load()) != seen; });
+      started_.wait(hold, begun);
     }
     if (quit_.load()) return;
-    seen = round;
     const Work* work;
     {
+      // The round as it stands under the lock, with its helpers and work: a round that this thread
+      // saw begin may have ended without it already (it was not wanted there), and another begun.
       std::lock_guard<std::mutex> hold(lock_);
+      seen = round_.load();
       if (worker > helpers_) continue;  // not wanted in this round
       work = work_;
     }

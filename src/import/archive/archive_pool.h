@@ -50,9 +50,9 @@ class PiecePool {
 
   // Invariants. round_ counts the runs that wanted helping threads; the caller sets work_, helpers_,
   // busy_, next_ and last_ before it raises round_ (under lock_, so that a thread asleep on started_
-  // cannot miss it), and a thread reads them only after it has seen round_ rise. Each thread takes
-  // part in a round at most once (it remembers the last round it saw), and only threads 1 to helpers_
-  // take part. busy_ is how many of those have not finished their part; the caller waits for it to
+  // cannot miss it), and a thread reads them, with round_ itself, under lock_ once it has seen round_
+  // rise, so that it takes them of one round together. Each thread takes part in a round at most once
+  // (it remembers the last round it saw), and only threads 1 to helpers_ take part. busy_ is how many of those have not finished their part; the caller waits for it to
   // reach 0 before run() returns (the thread that brings it to 0 wakes it under lock_), so `work_`
   // outlives every use of it and no thread is still taking pieces when the next run sets next_ and
   // last_. Waiting for a round or for its end, a thread first stays awake a little (kWaitAwake), then

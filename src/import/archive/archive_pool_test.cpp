@@ -44,6 +44,25 @@ TEST(PiecePoolTest, EachPieceOnceAndNothingBehindAStop) {
   }
 }
 
+// Many short runs one after another, each wanting another number of workers: a thread that was not
+// wanted in one run and wakes late takes part in the next at most once, and each piece is done once.
+TEST(PiecePoolTest, ShortRunsWithChangingWorkersDoEachPieceOnce) {
+  PiecePool pool(4);
+  for (int round = 0; round < 5000; ++round) {
+    const size_t last = 1 + static_cast<size_t>(round % 13);
+    const unsigned wanted = 1 + static_cast<unsigned>(round % 4);
+    std::vector<std::atomic<int>> done(last);
+    std::atomic<bool> strange{false};
+    pool.run(0, last, [&](size_t piece, unsigned worker) {
+      if (worker >= wanted) strange = true;
+      ++done[piece];
+      return true;
+    }, wanted);
+    ASSERT_FALSE(strange.load()) << "round " << round;
+    for (size_t piece = 0; piece < last; ++piece) ASSERT_EQ(done[piece].load(), 1) << "round " << round << ", piece " << piece;
+  }
+}
+
 // One worker (a process held to one processor): every piece on the caller's thread.
 TEST(PiecePoolTest, OneWorkerIsTheCallersThread) {
   PiecePool pool(1);
