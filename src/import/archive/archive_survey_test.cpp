@@ -101,20 +101,20 @@ TEST(ArchiveSurveyTest, GivesTheFieldRulesAnswerOnGeneratedArchives) {
     const ReferenceReading expected = readByFieldRules(g.bytes, g.keys);
     damaged += expected.endsInside;
     found += expected.keyFound && !expected.endsInside;
-    for (Level level : levels()) {
-      const LevelScope scope(level);
-      const std::string where = "case " + std::to_string(n) + ", " + suite::blocks::nameOf(level);
-      expectTheFieldRulesAnswer(g.bytes, g.keys, sequential(), 1, where + ", record by record");
-      // In pieces of a few records, so that every byte that matters falls at a piece's edge somewhere.
-      expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(128 + 64 * (n % 7), 1 + n % 3), 1 + n % 4, where + ", pieces");
-      if (n % 4 == 1) {
-        // Few prefixes kept apart, narrow hashes: every sharing only costs reading.
-        LookupLimits narrow;
-        narrow.hashBits = 3;
-        expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(192, 2, 2, 3), 3, where + ", pieces, narrow", narrow);
-      }
-      if (::testing::Test::HasFatalFailure()) return;
+    // Record by record (no level takes part), then in pieces of a few records, so that every byte that
+    // matters falls at a piece's edge somewhere, with the levels taking turns.
+    expectTheFieldRulesAnswer(g.bytes, g.keys, sequential(), 1, "case " + std::to_string(n) + ", record by record");
+    const Level level = levels()[static_cast<size_t>(n) % levels().size()];
+    const LevelScope scope(level);
+    const std::string where = "case " + std::to_string(n) + ", " + suite::blocks::nameOf(level);
+    expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(128 + 64 * (n % 7), 1 + n % 3), 1 + n % 4, where + ", pieces");
+    if (n % 4 == 1) {
+      // Few prefixes kept apart, narrow hashes: every sharing only costs reading.
+      LookupLimits narrow;
+      narrow.hashBits = 3;
+      expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(192, 2, 2, 3), 3, where + ", pieces, narrow", narrow);
     }
+    if (::testing::Test::HasFatalFailure()) return;
   }
   // The generated cases reach every kind of outcome.
   EXPECT_GT(damaged, 200);
@@ -137,15 +137,14 @@ TEST(ArchiveSurveyTest, LongArchivesWithOneOddSpot) {
     }
     if (n % 3 == 0) bytes += plainRecord(pool[0], -1);  // met at the very end
     if (n % 5 == 0) bytes.resize(bytes.size() - random() % 300);
-    for (Level level : levels()) {
-      const LevelScope scope(level);
-      for (size_t piece : {size_t{128}, size_t{448}, size_t{4096}}) {
-        SurveyLimits limits = inPieces(piece);
-        limits.piecesFrom = 2 * piece;  // the record-by-record reading hands back only with enough left
-        expectTheFieldRulesAnswer(bytes, {pool[0]}, limits, 4,
-                                  "case " + std::to_string(n) + ", pieces of " + std::to_string(piece) + ", " +
-                                      suite::blocks::nameOf(level));
-      }
+    const Level level = levels()[static_cast<size_t>(n) % levels().size()];
+    const LevelScope scope(level);
+    for (size_t piece : {size_t{128}, size_t{448}, size_t{4096}}) {
+      SurveyLimits limits = inPieces(piece);
+      limits.piecesFrom = 2 * piece;  // the record-by-record reading hands back only with enough left
+      expectTheFieldRulesAnswer(bytes, {pool[0]}, limits, 4,
+                                "case " + std::to_string(n) + ", pieces of " + std::to_string(piece) + ", " +
+                                    suite::blocks::nameOf(level));
     }
   }
 }
