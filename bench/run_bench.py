@@ -19,6 +19,7 @@ how much of it is resident then. The cold case drops it again before every run o
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
