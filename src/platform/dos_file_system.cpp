@@ -82,6 +82,7 @@ class DosFileSystem final : public FileSystem {
       if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
       fail(error, to, target);
     }
+    if ((error = host_->flushFolder(folderOf(target.host))) != 0) fail(error, to, target);
   }
 
   bool exists(std::string_view path) override {
@@ -218,16 +219,22 @@ class DosFileSystem final : public FileSystem {
     return found;
   }
 
+  // The host folder that holds a host path; "" for the current folder.
+  std::string folderOf(const std::string& host) const {
+    size_t cut = host.size();
+    while (cut > 0 && !host_->isSeparator(host[cut - 1])) --cut;
+    if (cut == 0) return "";
+    std::string parent = host.substr(0, cut - 1);
+    // The separator of a root stays: "/" and "C:\".
+    if (parent.empty() || parent.back() == ':') parent = host.substr(0, cut);
+    return parent;
+  }
+
   // Whether the folder that should hold `resolved` is missing: tells "File not found" from "Path not found".
   bool parentMissing(const Resolved& resolved) {
     if (resolved.folderMissing) return true;
-    size_t cut = resolved.host.size();
-    while (cut > 0 && !host_->isSeparator(resolved.host[cut - 1])) --cut;
-    if (cut == 0) return false;
-    std::string parent = resolved.host.substr(0, cut - 1);
-    // The separator of a root stays: "/" and "C:\".
-    if (parent.empty() || parent.back() == ':') parent = resolved.host.substr(0, cut);
-    return !isDirectory(parent);
+    std::string parent = folderOf(resolved.host);
+    return !parent.empty() && !isDirectory(parent);
   }
 
   [[noreturn]] void fail(HostError error, std::string_view dosPath, const Resolved& resolved) {
@@ -259,6 +266,7 @@ class DosFileSystem final : public FileSystem {
       throw;
     }
     in.reset();
+    if ((error = host_->flushFolder(folderOf(target.host))) != 0) fail(error, to, target);
     if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 

@@ -109,7 +109,8 @@ class FileSystem {
   virtual void rename(std::string_view from, std::string_view to) = 0;
 
   // Moves a file over another in one step: at every instant `to` holds either its old or its new
-  // contents. The moved file is flushed to disk first. Between two file systems it is copied to a
+  // contents. The moved file is flushed to disk first, and the folder of `to` once it is moved, so
+  // that a power cut afterwards keeps the new contents under that name. Between two file systems it is copied to a
   // temporary file beside `to` (its name and "~"), flushed and moved over `to` there, and then removed;
   // a failure on the way removes the temporary file and leaves `to` as it was.
   virtual void replace(std::string_view from, std::string_view to) = 0;

@@ -117,16 +117,6 @@ class PosixOutputFile final : public HostOutputFile {
   uint64_t length_;
 };
 
-void syncFolderOf(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 class PosixFiles final : public HostFiles {
  public:
   char separator() const override { return '/'; }
@@ -212,12 +202,21 @@ class PosixFiles final : public HostFiles {
     return error;
   }
 
+  HostError flushFolder(const std::string& path) override {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return static_cast<HostError>(errno);
+    int synced = ::fsync(fd);
+    HostError error = synced == 0 ? 0 : static_cast<HostError>(errno);
+    ::close(fd);
+    // A file system that cannot flush a folder on its own says so; there is nothing more to do then.
+    if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP) return 0;
+    return error;
+  }
+
   HostError remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : static_cast<HostError>(errno); }
 
-  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return static_cast<HostError>(errno);
-    if (overwrite) syncFolderOf(to);
-    return 0;
+  HostError move(const std::string& from, const std::string& to, bool) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : static_cast<HostError>(errno);
   }
 };
 

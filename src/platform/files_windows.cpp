@@ -280,6 +280,11 @@ class WindowsFiles final : public HostFiles {
     return error;
   }
 
+  // Windows has no call that flushes a folder's entries for a program without administrator rights
+  // (FlushFileBuffers refuses a folder). NTFS keeps them in its journal, a stick set for quick
+  // removal (the default) writes them at once, and a move that replaces a file is written through.
+  HostError flushFolder(const std::string&) override { return 0; }
+
   HostError remove(const std::string& path) override {
     std::wstring file = win32Path(path);
     return patiently(file, [&] {

@@ -83,6 +83,7 @@ class ForwardingHostFiles : public HostFiles {
     return host_->move(from, to, overwrite);
   }
   HostError flush(const std::string& path) override { return host_->flush(path); }
+  HostError flushFolder(const std::string& path) override { return host_->flushFolder(path); }
   bool isCrossDevice(HostError error) const override { return host_->isCrossDevice(error); }
   ErrorCode errorCode(HostError error) const override { return host_->errorCode(error); }
 

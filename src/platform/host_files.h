@@ -1,5 +1,5 @@
 // The few file operations of a host that the DOS file services are built on (dos_file_system.cpp):
-// names in a folder, the status of a path, opening, removing, moving and flushing a file. They take
+// names in a folder, the status of a path, opening, removing, moving and flushing a file or a folder. They take
 // host paths (UTF-8, the host's own separators) and report failures as the host's error number
 // (errno, or GetLastError on Windows), 0 for success; `errorCode` says which error of the programs
 // one is. files_posix.cpp and files_windows.cpp implement this and nothing else; everything that
@@ -78,10 +78,14 @@ class HostFiles {
   virtual std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath,
                                                      OpenMode mode, HostError& error) = 0;
   virtual HostError remove(const std::string& path) = 0;
-  // Moves a file; `overwrite` replaces an existing `to` in one step and makes the move itself durable.
+  // Moves a file; `overwrite` replaces an existing `to` in one step.
   virtual HostError move(const std::string& from, const std::string& to, bool overwrite) = 0;
   // Flushes a closed file's contents to the disk.
   virtual HostError flush(const std::string& path) = 0;
+  // Flushes a folder's entries to the disk: the names created, moved in or out and removed in it, so
+  // that a power cut keeps them (a file's own flush keeps only its contents). A host or file system
+  // that cannot flush a folder by itself (Windows; one that refuses fsync on a folder) answers 0.
+  virtual HostError flushFolder(const std::string& path) = 0;
 
   virtual bool isCrossDevice(HostError error) const = 0;  // a move between two file systems
   // The error of the programs that a host error is.

@@ -170,7 +170,7 @@ TEST_F(DrawingsTest, ADrawingWhoseCopyIsNotWholeInTheDrawingFolderStaysOnTheStic
     const char* name;
     const char* prokop;
     std::function<void(DrawingsTest&)> prepare;
-    std::string diskFullOn;  // the copy into _dwg of this file finds the disk full ("" never)
+    std::string diskFullOn;  // the copy into _dwg written under this name finds the disk full ("" never)
     std::set<std::string> kept;  // DOS names
     size_t takenOver;
     size_t notSelected;
@@ -191,8 +191,8 @@ TEST_F(DrawingsTest, ADrawingWhoseCopyIsNotWholeInTheDrawingFolderStaysOnTheStic
          fs::remove(t.inst.install() / "pictview.exe");
        },
        "", {"WIN1.PNG", "WIN2.PNG"}, 0, 0, {"win1.png", "win2.png"}, {}},
-      {"a full disk while copying into _dwg", "3", [](DrawingsTest& t) { t.drawings("png", "win", 2); }, "win2.bmp",
-       {"WIN2.PNG"}, 1, 0, {"win2.png"}, {"win1.bmp"}},
+      {"a full disk while copying into _dwg", "3", [](DrawingsTest& t) { t.drawings("png", "win", 2); },
+       "win2.bmp.$$$", {"WIN2.PNG"}, 1, 0, {"win2.png"}, {"win1.bmp"}},
       {"a conversion that failed, and an old drawing of that name in _dwg", "1",
        [](DrawingsTest& t) {
          writeFile(t.inst.stick() / "door.bmp", "BM cut short");

@@ -292,7 +292,7 @@ TEST_F(Interpreter, CopyComplainsAndCopiesNothing) {
 TEST_F(Interpreter, FailedWriteLeavesNoPartialFileAndTheOthersGoOn) {
   writeFile(stick() / "a.bmp", "aaaa");
   writeFile(stick() / "b.bmp", "bbbb");
-  files.fullDiskOn = "a.bmp";
+  files.fullDiskOn = "a.bmp.$$$";  // the copy is written beside its name, then moved into place
   run({"copy", "A:\\*.bmp", root() + "/dwg"});
   EXPECT_EQ(namesIn(dir.path() / "dwg"), std::set<std::string>{"b.bmp"});
   EXPECT_EQ(readFile(dir.path() / "dwg" / "b.bmp"), "bbbb");
@@ -319,17 +319,17 @@ TEST_F(Interpreter, CopyOntoAnExistingFileReplacesItWholeOrNotAtAll) {
   EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"});
 }
 
-// A copy stands on the disk itself when the command ends, flushed once: by itself, or by the replace
-// that moves it over the file of its name. A working copy (Command::flushed false) is not waited for
-// unless it replaces a file.
-TEST_F(Interpreter, ACopyIsFlushedOnceAndAWorkingCopyOnlyWhenItReplacesAFile) {
+// A copy stands on the disk itself when the command ends, under its name: written beside it and moved
+// into place by a replace, which flushes it and its folder. A working copy (Command::flushed false) is
+// written in place and not waited for unless it replaces a file.
+TEST_F(Interpreter, ACopyIsMovedIntoPlaceFlushedAndAWorkingCopyOnlyWhenItReplacesAFile) {
   const struct {
     bool flushed;
     bool replacing;
     int syncs;
     int replaces;
   } cases[] = {
-      {true, false, 1, 0},
+      {true, false, 0, 1},
       {true, true, 0, 1},
       {false, false, 0, 0},
       {false, true, 0, 1},
