@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "import/archive_extent.h"
+#include "import/archive/archive_extent.h"
 #include "import/context.h"
 
 namespace kestul {

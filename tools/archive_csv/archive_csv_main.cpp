@@ -11,9 +11,9 @@
 #include "common/folders.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "import/archive_extent.h"
-#include "platform/error.h"
-#include "platform/files.h"
+#include "import/archive/archive_extent.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "archive_csv/csv_export.h"
 
-#include "platform/codepage737.h"
+#include "platform/dos/codepage737.h"
 
 namespace archive_tools {
 

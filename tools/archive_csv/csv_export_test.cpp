@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage737.h"
-#include "platform/files.h"
+#include "platform/dos/codepage737.h"
+#include "platform/dos/files.h"
 #include "support/test_support.h"
 
 namespace archive_tools {

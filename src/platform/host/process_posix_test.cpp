@@ -1,0 +1,91 @@
+#include "platform/dos/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dos/error.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+using testing_support::writeScript;
+
+// A script that writes its argument count and each argument on a line of `record`.
+void writeRecordingScript(const fs::path& script, const fs::path& record) {
+  writeScript(script, "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + record.string() + "'\n");
+}
+
+TEST(HostProcesses, RunPassesTheArgumentsExactlyAndWaits) {
+  TempDir dir;
+  fs::path script = dir.path() / "record.sh", record = dir.path() / "args.txt";
+  writeRecordingScript(script, record);
+  auto processes = dos::makeHostProcesses();
+  ASSERT_TRUE(processes->run(script.string(), {"two words", "*", ">", "", "$HOME"}));
+  // The record is complete on return: the run waited for the script's end.
+  EXPECT_EQ(readFile(record), "5\ntwo words\n*\n>\n\n$HOME\n");
+}
+
+TEST(HostProcesses, RunOfAProgramThatCannotStartIsFalse) {
+  TempDir dir;
+  writeFile(dir.path() / "plain.txt", "not a program\n");
+  auto processes = dos::makeHostProcesses();
+  for (const fs::path& program : {dir.path() / "missing.exe", dir.path() / "plain.txt", dir.path()}) {
+    EXPECT_FALSE(processes->run(program.string(), {})) << program;
+  }
+  EXPECT_FALSE(processes->run("sh", {"-c", "true"})) << "no search of PATH";
+}
+
+TEST(HostProcesses, RunIsTrueWhateverTheProgramsExitStatus) {
+  TempDir dir;
+  fs::path script = dir.path() / "fails.sh";
+  writeScript(script, "exit 3\n");
+  EXPECT_TRUE(dos::makeHostProcesses()->run(script.string(), {}));
+}
+
+TEST(HostProcesses, ReplaceWithStartsTheProgramInTheSameProcessWithoutArguments) {
+  TempDir dir;
+  fs::path script = dir.path() / "vardo.sh", record = dir.path() / "marker.txt";
+  writeScript(script, "{ echo \"$#\"; echo $$; } > '" + record.string() + "'\n");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      dos::makeHostProcesses()->replaceWith(script.string(), "C:\\SUITE\\VARDO.EXE");
+    } catch (...) {
+    }
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(record), "0\n" + std::to_string(child) + "\n");
+}
+
+TEST(HostProcesses, ReplaceWithAProgramThatCannotStartThrows) {
+  TempDir dir;
+  writeFile(dir.path() / "plain.exe", "not a program\n");
+  auto processes = dos::makeHostProcesses();
+  struct Case {
+    fs::path program;
+    dos::ErrorCode expected;
+  };
+  for (const Case& c : {Case{dir.path() / "missing.exe", dos::ErrorCode::FileNotFound},
+                        Case{dir.path() / "plain.exe", dos::ErrorCode::PermissionDenied}}) {
+    try {
+      processes->replaceWith(c.program.string(), "C:\\SUITE\\GALDRIMO.EXE");
+      ADD_FAILURE() << "returned";
+    } catch (const dos::Error& error) {
+      EXPECT_EQ(error.code(), c.expected) << c.program;
+      EXPECT_EQ(error.path(), "C:\\SUITE\\GALDRIMO.EXE");
+    }
+  }
+}
+
+}  // namespace
