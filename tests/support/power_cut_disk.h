@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/host_files.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "platform/dos/host_files.h"
 
 namespace testing_support {
 
