@@ -240,6 +240,94 @@ TEST_F(DrawingsTest, ADrawingWhoseCopyIsNotWholeInTheDrawingFolderStaysOnTheStic
   }
 }
 
+// A converter that writes, for each .png of the stick, the BMP that `make` makes of its bytes.
+class WritingConverter final : public dos::Processes {
+ public:
+  WritingConverter(fs::path stick, fs::path tmp, std::function<std::string(const std::string&)> make)
+      : stick_(std::move(stick)), tmp_(std::move(tmp)), make_(std::move(make)) {}
+  bool run(const std::string&, const std::vector<std::string>&) override {
+    for (const auto& entry : fs::directory_iterator(stick_))
+      if (entry.path().extension() == ".png")
+        writeFile(tmp_ / (entry.path().stem().string() + ".bmp"), make_(readFile(entry.path())));
+    return true;
+  }
+  [[noreturn]] void replaceWith(const std::string&, const std::string&) override { throw std::logic_error("no hand-over here"); }
+
+ private:
+  fs::path stick_, tmp_;
+  std::function<std::string(const std::string&)> make_;
+};
+
+// The file services, but every write into the drawing folder comes out with its last byte changed.
+class ChangingDrawingCopies final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
+    auto file = inner().openOutput(path, mode);
+    if (path.find("_dwg") == std::string_view::npos) return file;
+    return std::make_unique<Changing>(std::move(file));
+  }
+
+ private:
+  class Changing final : public ForwardingOutputFile {
+   public:
+    using ForwardingOutputFile::ForwardingOutputFile;
+    void write(std::string_view bytes) override {
+      std::string changed(bytes);
+      if (!changed.empty()) changed.back() = static_cast<char>(changed.back() ^ 1);
+      inner().write(changed);
+    }
+  };
+};
+
+// A BMP whose header (bytes 3-6) gives `declared` as the file's size, then `body`.
+std::string bmpDeclaring(uint32_t declared, const std::string& body) {
+  std::string bmp = "BM";
+  for (int i = 0; i < 4; ++i) bmp += static_cast<char>(declared >> (8 * i) & 0xFF);
+  return bmp + body;
+}
+
+// A drawing is taken over, and deleted from the stick, only when the converter finished its BMP (the
+// size its header gives is its length) and the copy in _dwg is that BMP byte for byte.
+TEST_F(DrawingsTest, ADrawingIsTakenOverOnlyWhenItsBmpIsWholeAndItsCopyTheSame) {
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> convert;
+    bool copiesChanged;
+    bool takenOver;
+  } cases[] = {
+      {"a whole BMP, copied as it is", [](const std::string& png) { return bmpDeclaring(6 + png.size(), png); }, false,
+       true},
+      {"a BMP cut short: its header gives a longer file",
+       [](const std::string& png) { return bmpDeclaring(6 + png.size() + 100, png); }, false, false},
+      {"no BMP at all", [](const std::string& png) { return png; }, false, false},
+      {"a whole BMP whose copy in _dwg differs in one byte",
+       [](const std::string& png) { return bmpDeclaring(6 + png.size(), png); }, true, false},
+  };
+  prokop("3");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& folder : {inst.stick(), inst.tmp(), inst.dwg()}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    writeFile(inst.stick() / "win1.png", "the drawing of a window");
+    screen.lines.clear();
+    WritingConverter converter(inst.stick(), inst.tmp(), c.convert);
+    ChangingDrawingCopies changing(*files);
+    dos::FileSystem& used = c.copiesChanged ? static_cast<dos::FileSystem&>(changing) : *files;
+    std::unique_ptr<dos::CommandInterpreter> commands = dos::makeCommandInterpreter(used, screen, converter);
+    dos::System host{used, screen, clock, *commands, converter};
+    DrawingsTransfer done = transferDrawings(Context{host, {used, foldersOf(inst)}});
+
+    EXPECT_EQ(done.takenOver.size(), c.takenOver ? 1u : 0u);
+    EXPECT_EQ(done.keptOnStick.size(), c.takenOver ? 0u : 1u);
+    EXPECT_EQ(fs::exists(inst.stick() / "win1.png"), !c.takenOver);
+    const std::string kept = " Το σχέδιο " + inst.stickText() + "WIN1.PNG δεν μεταφέρθηκε, μένει στο stick.";
+    EXPECT_EQ(std::find(screen.lines.begin(), screen.lines.end(), kept) != screen.lines.end(), !c.takenOver);
+  }
+}
+
 TEST_F(DrawingsTest, WhereADrawingStaysTheOthersAreDeletedOneByOne) {
   drawings("png", "win", 1);
   writeFile(inst.stick() / "bad.png", "not a picture");

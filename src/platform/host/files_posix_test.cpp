@@ -131,6 +131,9 @@ TEST_F(HostFiles, AppendStartsAtTheFirstEndMarkAmongTheLast128Bytes) {
       {"abc\x1A" "def\x1A", "abc+"},
       {early, early + "+"},
       {std::string(300, 'c') + "\x1A", std::string(300, 'c') + "+"},
+      // The window's edges: a mark 128 bytes from the end is among the last 128, one 129 bytes back is not.
+      {"x\x1A" + std::string(127, 'b'), "x+"},
+      {"\x1A" + std::string(128, 'b'), "\x1A" + std::string(128, 'b') + "+"},
   };
   for (const auto& c : cases) {
     writeFile(dir.path() / "log.dat", c.before);
