@@ -141,7 +141,8 @@ TEST_F(RegistrationTest, AppendWritesEveryFieldOnALineOfItsOwn) {
 // of a usual size) or read again (one of more than 2 MiB of text), and so is where they begin.
 TEST_F(RegistrationTest, AnAppendOfAnySizeWritesTheSameLines) {
   const std::string before = cutRecords({K2}, true);
-  for (size_t count : {size_t{2}, size_t{5000}}) {
+  // 2 records: one piece; 300: a text held whole and written in several pieces; 5000: too long to be held.
+  for (size_t count : {size_t{2}, size_t{300}, size_t{5000}}) {
     SCOPED_TRACE(count);
     archive(before + "\x1A");
     cuts({K1});

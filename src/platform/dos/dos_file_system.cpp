@@ -75,14 +75,18 @@ class DosFileSystem final : public FileSystem {
     Resolved target = resolve(to);
     if (HostError error = host_->flush(source.host)) fail(error, from, source);
     HostError error = host_->move(source.host, target.host, true);
-    if (error != 0 && host_->isCrossDevice(error)) return replaceAcrossDevices(from, source, to, target);
-    if (error != 0) {
+    const bool acrossDevices = error != 0 && host_->isCrossDevice(error);
+    if (acrossDevices) {
+      copyOverAcrossDevices(from, source, to, target);
+    } else if (error != 0) {
       // The file to move gone in the meantime (another program took it) is what failed, not `to`.
       HostStatus status = host_->status(source.host, false);
       if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
       fail(error, to, target);
     }
+    // The new name on the disk, whichever way it came; only then does the source go.
     if ((error = host_->flushFolder(folderOf(target.host))) != 0) fail(error, to, target);
+    if (acrossDevices && (error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
   bool exists(std::string_view path) override {
@@ -244,11 +248,11 @@ class DosFileSystem final : public FileSystem {
   }
 
   // A file cannot move onto another file system (a RAM disk for the temporary files): it is copied to a
-  // temporary file beside the destination, flushed, moved over the destination in one step on that file
-  // system, and only then is the source removed. On a failure the temporary file goes and the
-  // destination stays as it was.
-  void replaceAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
-                            const Resolved& target) {
+  // temporary file beside the destination, flushed, and moved over the destination in one step on that
+  // file system; replace removes the source once the folder is flushed. On a failure the temporary file
+  // goes and the destination stays as it was.
+  void copyOverAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
+                             const Resolved& target) {
     Resolved beside{target.host + "~", target.folderMissing, std::nullopt};
     HostError error = 0;
     std::unique_ptr<InputFile> in = host_->openInput(source.host, std::string(from), error);
@@ -265,9 +269,6 @@ class DosFileSystem final : public FileSystem {
       host_->remove(beside.host);
       throw;
     }
-    in.reset();
-    if ((error = host_->flushFolder(folderOf(target.host))) != 0) fail(error, to, target);
-    if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
   // Where an append starts: the first end-of-file mark among the last kAppendWindow bytes, else the end.
