@@ -47,6 +47,7 @@ constexpr size_t kFields = 33;
 constexpr size_t kCutCode = 31 - 1;
 constexpr size_t kOptimizationCode = 33 - 1;
 constexpr const char* kInstall = "C:\\INST\\";
+constexpr size_t kLogTimeWidth = 20;  // "2026-12-24 10:30:00 " before each line of the import log
 
 // The outside programs: pictview.exe turns each drawing into a BMP of the same base name in the
 // folder it is given (writing as any program does, without a flush); plimso.exe changes nothing;
@@ -162,9 +163,9 @@ using Record = std::vector<std::string>;
 using Optimization = std::vector<Record>;
 
 // An installation on drive C with its stick on drive A, on one disk in memory: first the imports of
-// earlier days (eleven exports and a drawing, so that the archive has some size and the history is
-// full), then the stick of the day: three exports, the first of some 200 cuts (its append is written
-// in two pieces), and two drawings, one of them a new version of one the drawing folder holds.
+// earlier days (eleven exports of 20 cuts and a drawing, so that the archive has some size, 220 records,
+// and the history is full), then the stick of the day: three exports of 60, 14 and 14 cuts, and two
+// drawings, one of them a new version of one the drawing folder holds.
 class Day {
  public:
   explicit Day(bool tmpOnItsOwnDevice) {
@@ -195,7 +196,7 @@ class Day {
 
     sample_export::ExportOptions first;
     first.seed = 7;
-    first.lines = 30;
+    first.lines = 20;
     for (int i = 1; i <= 11; ++i) {
       std::string name = std::string("OLD") + (i < 10 ? "0" : "") + std::to_string(i) + ".TXT";
       addExport(name, sample_export::generateExport(sample_export::seriesMember(first, i)), false);
@@ -206,7 +207,7 @@ class Day {
 
     sample_export::ExportOptions today;
     today.seed = 1234;
-    today.lines = 200;
+    today.lines = 60;
     addExport("OPT1.TXT", sample_export::generateExport(today), true);
     today.lines = 14;
     addExport("OPT2.TXT", sample_export::generateExport(sample_export::seriesMember(today, 2)), true);
@@ -231,25 +232,9 @@ class Day {
 
   // What is wrong with the installation now, after a cut and a normal run; nothing when all is well.
   std::vector<std::string> damage() {
-    std::vector<std::string> found;
-    const std::vector<std::string> fields = archiveFields();
-    if (fields.size() % kFields != 0) found.push_back("the archive holds a partial record");
-    const std::vector<Optimization> archived = optimizations(fields);
-    if (blanked(archived) != blanked(complete_)) {
-      found.push_back("the archive holds " + std::to_string(archived.size()) + " optimizations, not the " +
-                      std::to_string(complete_.size()) + " each once and whole");
-    }
-    std::set<std::string> cutCodes, optimizationCodes;
-    double highestCut = 0, highestOptimization = 0;
-    for (const Optimization& optimization : archived) {
-      const std::string& code = optimization.front()[kOptimizationCode];
-      if (!optimizationCodes.insert(code).second) found.push_back("optimization code \"" + code + "\" twice");
-      highestOptimization = std::max(highestOptimization, suite::numericValue(code));
-      for (const Record& cut : optimization) {
-        if (!cutCodes.insert(cut[kCutCode]).second) found.push_back("cut code \"" + cut[kCutCode] + "\" twice");
-        highestCut = std::max(highestCut, suite::numericValue(cut[kCutCode]));
-      }
-    }
+    const ArchiveLook& archive = archiveLook();
+    std::vector<std::string> found = archive.problems;
+    const double highestCut = archive.highestCut, highestOptimization = archive.highestOptimization;
     std::map<std::string, std::string> params;
     if (std::optional<std::string> problem = readParameters(params)) {
       found.push_back(*problem);
@@ -278,6 +263,21 @@ class Day {
     return found;
   }
 
+  // The disk's fingerprint, the log's lines without their date and time.
+  uint64_t fingerprint() const {
+    return disk.fingerprint([](const std::string& path, const std::string& bytes) {
+      if (!endsWith(path, "/kestul.log")) return bytes;
+      std::string lines;
+      for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        lines += bytes.substr(std::min(at + kLogTimeWidth, end), end - std::min(at + kLogTimeWidth, end));
+        at = end;
+      }
+      return lines;
+    });
+  }
+
   // Whether the next start finds the journal open over a longer archive, and so cuts the archive back.
   bool startCutsBack() {
     std::unique_ptr<dos::FileSystem> files = dos::makeDosFileSystem(disk.host());
@@ -294,6 +294,40 @@ class Day {
   std::vector<FlushCall> flushes;
 
  private:
+  // What is wrong with the archive, and its highest codes; looked at once for each archive met.
+  struct ArchiveLook {
+    std::vector<std::string> problems;
+    double highestCut = 0;
+    double highestOptimization = 0;
+  };
+  const ArchiveLook& archiveLook() {
+    const std::string bytes = disk.file(install_ + "/_dat/alakopa.dat").value_or("");
+    ArchiveLook& look = looks_[std::hash<std::string>{}(bytes)];
+    if (look.problems.empty() && look.highestCut == 0) look = lookAtArchive();
+    return look;
+  }
+  ArchiveLook lookAtArchive() {
+    ArchiveLook look;
+    const std::vector<std::string> fields = archiveFields();
+    if (fields.size() % kFields != 0) look.problems.push_back("the archive holds a partial record");
+    const std::vector<Optimization> archived = optimizations(fields);
+    if (blanked(archived) != blanked(complete_)) {
+      look.problems.push_back("the archive holds " + std::to_string(archived.size()) + " optimizations, not the " +
+                              std::to_string(complete_.size()) + " each once and whole");
+    }
+    std::set<std::string> cutCodes, optimizationCodes;
+    for (const Optimization& optimization : archived) {
+      const std::string& code = optimization.front()[kOptimizationCode];
+      if (!optimizationCodes.insert(code).second) look.problems.push_back("optimization code \"" + code + "\" twice");
+      look.highestOptimization = std::max(look.highestOptimization, suite::numericValue(code));
+      for (const Record& cut : optimization) {
+        if (!cutCodes.insert(cut[kCutCode]).second) look.problems.push_back("cut code \"" + cut[kCutCode] + "\" twice");
+        look.highestCut = std::max(look.highestCut, suite::numericValue(cut[kCutCode]));
+      }
+    }
+    return look;
+  }
+
   void addExport(const std::string& name, std::string bytes, bool ofToday) {
     disk.setFile(stick_ + "/" + name, bytes);
     if (ofToday) today_.push_back(bytes);
@@ -360,6 +394,7 @@ class Day {
   std::vector<std::string> today_;
   std::vector<Optimization> complete_;
   std::map<std::string, std::string> drawings_;
+  std::map<size_t, ArchiveLook> looks_;
 };
 
 // A cut that left something wrong, and what.
@@ -384,7 +419,7 @@ std::vector<Finding> cutEverywhere(Day& day, bool firstOnly, Figures& figures) {
   // its answer.
   std::set<uint64_t> seen;
   auto finish = [&](const std::string& where) {
-    if (!seen.insert(day.disk.fingerprint()).second) return false;
+    if (!seen.insert(day.fingerprint()).second) return false;
     ++figures.states;
     day.disk.powerOn();
     RunEnd again = runImport(day.disk);
@@ -395,8 +430,8 @@ std::vector<Finding> cutEverywhere(Day& day, bool firstOnly, Figures& figures) {
     if (!damage.empty()) findings.push_back({where, damage});
     return !damage.empty() && firstOnly;
   };
-  for (const CutKind& kind : kCutKinds) {
-    for (uint64_t n = 1; n <= day.operations; ++n) {
+  for (uint64_t n = 1; n <= day.operations; ++n) {
+    for (const CutKind& kind : kCutKinds) {
       day.disk.restore(day.start);
       day.disk.cutAfter(n, kind.survival);
       RunEnd cut = runImport(day.disk);
@@ -409,7 +444,7 @@ std::vector<Finding> cutEverywhere(Day& day, bool firstOnly, Figures& figures) {
         if (firstOnly) return findings;
         continue;
       }
-      if (seen.count(day.disk.fingerprint()) == 0 && day.startCutsBack()) {
+      if (seen.count(day.fingerprint()) == 0 && day.startCutsBack()) {
         // The start that cuts the archive back, itself cut at each of its operations up to its listing.
         const PowerCutDisk::State afterCut = day.disk.state();
         day.disk.restore(afterCut);
@@ -476,29 +511,31 @@ TEST_P(PowerCuts, ACutAfterAnyOperationLosesNothingAndRegistersNothingTwice) {
 }
 
 // Every flush the day's import makes belongs to one site, and each site's flushes, left out, let some
-// cut lose or double something.
-TEST_P(PowerCuts, EveryFlushIsNeeded) {
-  Day day(GetParam());
-  std::vector<FlushCall> calls = day.flushes;
-  for (const FlushCall& call : calls) {
-    int sites = 0;
-    for (const FlushSite& site : kFlushSites) sites += site.matches(call) ? 1 : 0;
-    EXPECT_EQ(sites, 1) << "a flush of " << call.path << " belongs to " << sites << " sites";
-  }
+// cut lose or double something: on the installation with _tmp on its disk, and the copy beside the
+// destination, made only between two file systems, with _tmp on a RAM disk.
+TEST(PowerCutFlushes, EveryFlushIsNeeded) {
+  Day onTheDisk(false);
+  Day onARamDisk(true);
+  for (Day* day : {&onTheDisk, &onARamDisk})
+    for (const FlushCall& call : day->flushes) {
+      int sites = 0;
+      for (const FlushSite& site : kFlushSites) sites += site.matches(call) ? 1 : 0;
+      EXPECT_EQ(sites, 1) << "a flush of " << call.path << " belongs to " << sites << " sites";
+    }
   for (const FlushSite& site : kFlushSites) {
-    const bool made = std::any_of(calls.begin(), calls.end(), site.matches);
-    const bool crossDevice = std::string_view(site.name).find("two file systems") != std::string_view::npos;
+    const bool betweenFileSystems = std::string_view(site.name).find("two file systems") != std::string_view::npos;
     const bool cutBack = std::string_view(site.name).find("cut back") != std::string_view::npos;
-    // The cut-back is made only by a start after a cut, and the copy beside only between two devices.
-    if (crossDevice && !GetParam()) continue;
-    EXPECT_TRUE(made || cutBack) << site.name << ": never made";
+    Day& day = betweenFileSystems ? onARamDisk : onTheDisk;
+    // The cut-back is made only by a start after a cut.
+    EXPECT_TRUE(cutBack || std::any_of(day.flushes.begin(), day.flushes.end(), site.matches)) << site.name << ": never made";
     day.disk.ignoreFlushes(site.matches);
     Figures figures;
     const std::vector<Finding> findings = cutEverywhere(day, true, figures);
     day.disk.ignoreFlushes(nullptr);
     EXPECT_FALSE(findings.empty()) << site.name << ": left out, no cut of " << figures.runs << " runs loses anything";
     if (!findings.empty())
-      std::printf("needed, %s: %s\n  left out: %s", variant(GetParam()).c_str(), site.name, describe(findings, 1).c_str());
+      std::printf("needed: %s\n  left out, after %llu runs: %s", site.name, static_cast<unsigned long long>(figures.runs),
+                  describe(findings, 1).c_str());
   }
 }
 

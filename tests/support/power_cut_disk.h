@@ -67,7 +67,7 @@ class PowerCutDisk {
   void addFolder(const std::string& path) { folders_[normal(path)]; }
   // A file as if it had stood flushed on the disk for long.
   void setFile(const std::string& path, std::string bytes) {
-    auto node = std::make_shared<Node>(Node{bytes, bytes});
+    auto node = std::make_shared<Node>(Node::of(std::make_shared<std::string>(std::move(bytes))));
     Folder& folder = folderOf(normal(path));
     folder.live[nameOf(normal(path))] = node;
     folder.flushed[nameOf(normal(path))] = node;
@@ -79,7 +79,7 @@ class PowerCutDisk {
     if (folder == folders_.end()) return std::nullopt;
     auto at = folder->second.live.find(nameOf(p));
     if (at == folder->second.live.end()) return std::nullopt;
-    return at->second->live;
+    return *at->second->live;
   }
   // The names of the files in a folder, as they stand.
   std::vector<std::string> fileNames(const std::string& folder) const {
@@ -90,7 +90,7 @@ class PowerCutDisk {
 
   // The whole disk as it stands, every file's contents flushed: a state to start runs from.
   struct State {
-    std::map<std::string, std::map<std::string, std::string>> folders;
+    std::map<std::string, std::map<std::string, std::shared_ptr<std::string>>> folders;  // never changed
   };
   State state() const {
     State saved;
@@ -101,7 +101,9 @@ class PowerCutDisk {
     return saved;
   }
   // A fingerprint of the disk as it stands: two equal ones are, but for a chance of 2^-64, one state.
-  uint64_t fingerprint() const {
+  // `view`, when given, stands for a file's contents (host path, bytes) in it, for a test that counts
+  // some differences (the time in a log line) as none.
+  uint64_t fingerprint(const std::function<std::string(const std::string&, const std::string&)>& view = {}) const {
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](std::string_view bytes) {
       hash = (hash ^ std::hash<std::string_view>{}(bytes)) * 1099511628211ull;
@@ -111,7 +113,7 @@ class PowerCutDisk {
       mix(path);
       for (const auto& [name, node] : folder.live) {
         mix(name);
-        mix(node->live);
+        mix(view ? view(path + "/" + name, *node->live) : *node->live);
       }
     }
     return hash;
@@ -124,7 +126,7 @@ class PowerCutDisk {
     for (const auto& [path, files] : saved.folders) {
       Folder& folder = folders_[path];
       for (const auto& [name, bytes] : files) {
-        auto node = std::make_shared<Node>(Node{bytes, bytes});
+        auto node = std::make_shared<Node>(Node::of(bytes));
         folder.live[name] = node;
         folder.flushed[name] = node;
       }
@@ -166,9 +168,16 @@ class PowerCutDisk {
   friend class PowerCutHost;
   friend class PowerCutOutput;
 
+  // A file's contents, written and flushed, shared with saved states and open inputs and copied before
+  // a change while they are (so that a state or an input keeps what it took).
   struct Node {
-    std::string live;
-    std::string flushed;
+    std::shared_ptr<std::string> live;
+    std::shared_ptr<std::string> flushed;
+    static Node of(std::shared_ptr<std::string> bytes) { return {bytes, bytes}; }
+    std::string& changing() {
+      if (live.use_count() > 1) live = std::make_shared<std::string>(*live);
+      return *live;
+    }
   };
   using NodePtr = std::shared_ptr<Node>;
   struct Folder {
@@ -183,6 +192,11 @@ class PowerCutDisk {
   // A host path in one spelling: "/" between components, none at the end, a relative path taken
   // from the current folder (a path that starts with "/" or a drive, "C:/", is not relative).
   std::string normal(const std::string& path) const {
+    // The DOS layer's own paths are mostly so already.
+    if (!path.empty() && (path[0] == '/' || (path.size() >= 2 && path[1] == ':')) &&
+        path.find_first_of('\\') == std::string::npos && path.find("//") == std::string::npos &&
+        path.find("/./") == std::string::npos && path.back() != '/' && path.back() != '.')
+      return path;
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     const bool absolute = (!p.empty() && p[0] == '/') || (p.size() >= 2 && p[1] == ':');
@@ -258,9 +272,10 @@ class PowerCutDisk {
       const auto& entries = survival_.namesKept.count(name) > 0 ? folder.live : folder.flushed;
       const bool contents = survival_.contentsKept.count(name) > 0;
       for (const auto& [file, node] : entries) {
-        std::string bytes = contents ? node->live : node->flushed;
-        if (contents && survival_.tornWrite && node == torn_.node) bytes.resize(std::min(bytes.size(), torn_.keep));
-        auto fresh = std::make_shared<Node>(Node{bytes, bytes});
+        std::shared_ptr<std::string> bytes = contents ? node->live : node->flushed;
+        if (contents && survival_.tornWrite && node == torn_.node && bytes->size() > torn_.keep)
+          bytes = std::make_shared<std::string>(bytes->substr(0, torn_.keep));
+        auto fresh = std::make_shared<Node>(Node::of(bytes));
         kept.live[file] = fresh;
         kept.flushed[file] = fresh;
       }
@@ -292,7 +307,8 @@ class PowerCutDisk {
 // A file of the disk open for reading: its contents as they stood when it was opened.
 class PowerCutInput final : public dos::InputFile {
  public:
-  PowerCutInput(std::string bytes, std::string path) : bytes_(std::move(bytes)), path_(std::move(path)) {}
+  PowerCutInput(std::shared_ptr<const std::string> bytes, std::string path)
+      : held_(std::move(bytes)), bytes_(*held_), path_(std::move(path)) {}
   size_t read(char* buffer, size_t size) override {
     const size_t take = std::min(size, bytes_.size() - at_);
     std::memcpy(buffer, bytes_.data() + at_, take);
@@ -314,7 +330,8 @@ class PowerCutInput final : public dos::InputFile {
   const std::string& path() const override { return path_; }
 
  private:
-  std::string bytes_;
+  std::shared_ptr<const std::string> held_;
+  const std::string& bytes_;
   size_t at_ = 0;
   std::string path_;
 };
@@ -326,8 +343,8 @@ class PowerCutOutput final : public dos::HostOutputFile {
 
   void write(std::string_view bytes) override {
     disk_.changing();
-    disk_.torn_ = {node_, node_->live.size() + bytes.size() / 2};
-    node_->live.append(bytes);
+    disk_.torn_ = {node_, node_->live->size() + bytes.size() / 2};
+    node_->changing().append(bytes);
     disk_.done("write " + hostPath_);
   }
   void sync() override {
@@ -335,20 +352,21 @@ class PowerCutOutput final : public dos::HostOutputFile {
     if (!disk_.flushIgnored({FlushCall::Kind::OpenFile, hostPath_, false, truncated_})) node_->flushed = node_->live;
     disk_.done("flush " + hostPath_);
   }
-  uint64_t length() override { return node_->live.size(); }
+  uint64_t length() override { return node_->live->size(); }
   void truncate(uint64_t length) override {
     disk_.changing();
-    node_->live.resize(static_cast<size_t>(length));
+    node_->changing().resize(static_cast<size_t>(length));
     truncated_ = true;
     disk_.done("cut back " + hostPath_);
   }
   void close() override {}
   const std::string& path() const override { return path_; }
-  uint64_t size() override { return node_->live.size(); }
+  uint64_t size() override { return node_->live->size(); }
   size_t readAt(uint64_t offset, char* buffer, size_t size) override {
-    if (offset >= node_->live.size()) return 0;
-    const size_t take = std::min(size, node_->live.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, node_->live.data() + offset, take);
+    const std::string& live = *node_->live;
+    if (offset >= live.size()) return 0;
+    const size_t take = std::min(size, live.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, live.data() + offset, take);
     return take;
   }
 
@@ -376,7 +394,7 @@ class PowerCutHost final : public dos::HostFiles {
   dos::HostStatus status(const std::string& path, bool) override {
     const std::string p = disk_.normal(path);
     if (disk_.folders_.count(p) > 0) return {0, true, true, false, 0, 0};
-    if (PowerCutDisk::NodePtr node = disk_.node(p)) return {0, true, false, true, node->live.size(), 0};
+    if (PowerCutDisk::NodePtr node = disk_.node(p)) return {0, true, false, true, node->live->size(), 0};
     return {static_cast<dos::HostError>(ENOENT)};
   }
   std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
@@ -391,7 +409,7 @@ class PowerCutHost final : public dos::HostFiles {
     for (const auto& [path, unused] : disk_.folders_)
       if (path != f && PowerCutDisk::parentOf(path) == f) entries.push_back({PowerCutDisk::nameOf(path), status(path, true)});
     for (const auto& [name, node] : at->second.live)
-      entries.push_back({name, {0, true, false, true, node->live.size(), 0}});
+      entries.push_back({name, {0, true, false, true, node->live->size(), 0}});
     return entries;
   }
 
@@ -415,10 +433,11 @@ class PowerCutHost final : public dos::HostFiles {
     disk_.changing();
     PowerCutDisk::NodePtr node = disk_.node(p);
     if (node == nullptr) {
-      node = std::make_shared<PowerCutDisk::Node>();
+      node = std::make_shared<PowerCutDisk::Node>(PowerCutDisk::Node{std::make_shared<std::string>(),
+                                                                     std::make_shared<std::string>()});
       disk_.folderOf(p).live[PowerCutDisk::nameOf(p)] = node;
     } else if (mode == dos::OpenMode::Output) {
-      node->live.clear();
+      node->live = std::make_shared<std::string>();
     }
     auto file = std::make_unique<PowerCutOutput>(disk_, node, p, dosPath);
     disk_.done((mode == dos::OpenMode::Output ? "open for writing " : "open for appending ") + p);
