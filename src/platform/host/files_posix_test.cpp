@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -194,6 +198,76 @@ TEST_F(HostFiles, ListsEntriesWithShortNames) {
     EXPECT_EQ(entry.size, entry.hostName == "Optim1.txt" ? 6u : 4u);
   }
   EXPECT_EQ(errorOf([&] { files->list(root() + "/nofolder"); }), dos::ErrorCode::PathNotFound);
+}
+
+// What each entry is, links followed, and what can be opened as a regular file: only a regular file,
+// and no open ever waits (a FIFO without a writer) or hands out a device.
+TEST_F(HostFiles, OnlyARegularFileIsOpenedAsOneAndEveryEntryTellsWhatItIs) {
+  const fs::path stick = dir.path() / "Stick";
+  ASSERT_EQ(::mkfifo((stick / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", stick / "zero.txt");
+  fs::create_symlink(dir.path() / "nowhere", stick / "lost.txt");
+  fs::create_symlink("loop.txt", stick / "loop.txt");
+  fs::create_symlink("Optim1.txt", stick / "link.txt");
+  fs::create_directories(stick / "folder.txt");
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (stick / "sock.txt").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    const char* name;
+    dos::EntryKind kind;
+    std::optional<dos::ErrorCode> opening;  // what openRegularFile throws
+  } cases[] = {
+      {"Optim1.txt", dos::EntryKind::Regular, std::nullopt},
+      {"link.txt", dos::EntryKind::Regular, std::nullopt},
+      {"folder.txt", dos::EntryKind::Folder, dos::ErrorCode::PathFileAccessError},
+      {"fifo.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"zero.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"sock.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"lost.txt", dos::EntryKind::Dangling, dos::ErrorCode::FileNotFound},
+      {"loop.txt", dos::EntryKind::Loop, dos::ErrorCode::PathFileAccessError},
+  };
+  std::map<std::string, dos::EntryKind> listed;
+  for (const dos::DirEntry& entry : files->list("A:\\")) listed[entry.hostName] = entry.kind;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listed.at(c.name), c.kind);
+    const std::string path = "A:\\" + std::string(c.name);
+    const auto error = errorOf([&] { files->openRegularFile(path); });
+    EXPECT_EQ(error.has_value(), c.opening.has_value()) << (error ? error->what() : "opened");
+    if (error && c.opening) {
+      EXPECT_EQ(*error, *c.opening);
+      EXPECT_EQ(error->path(), path);
+    }
+    EXPECT_EQ(files->identify(path).has_value(), c.kind == dos::EntryKind::Regular);
+    EXPECT_EQ(files->exists(path), c.kind == dos::EntryKind::Regular);
+  }
+  ::close(socket);
+}
+
+// A file is the same file under another name, and another file under the same name once it is
+// written anew beside it and moved over it; its size is the one it has when looked at.
+TEST_F(HostFiles, AFileKeepsItsIdentityUnderAnotherNameAndANewFileHasItsOwn) {
+  const std::optional<dos::FileIdentity> first = files->identify("A:\\OPTIM1.TXT");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 6u);
+  files->rename("A:\\OPTIM1.TXT", "A:\\moved.txt");
+  const std::optional<dos::FileIdentity> moved = files->identify("A:\\MOVED.TXT");
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(*moved, *first);
+  writeFile(dir.path() / "Stick" / "new.txt", "other");
+  fs::rename(dir.path() / "Stick" / "new.txt", dir.path() / "Stick" / "moved.txt");
+  const std::optional<dos::FileIdentity> replaced = files->identify("A:\\MOVED.TXT");
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_FALSE(replaced->sameFile(*first));
+  EXPECT_EQ(replaced->size, 5u);
+  EXPECT_EQ(files->identify("A:\\GONE.TXT"), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files->identify("A:\\NOFOLDER\\X.TXT"); }), std::nullopt);
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ std::string withThousands(uint64_t value);
 // "        2" + text: a count right-aligned in nine columns, as the summaries of dir and copy put it.
 std::string countLine(uint64_t count, std::string_view text);
 
-// The entries of `folder` whose short name matches `pattern`, in the folder's order. A folder that
-// cannot be listed (missing, unreachable drive) has no entries.
+// The entries of `folder` whose short name matches `pattern`, in the folder's order: the regular files
+// only (links followed), or every entry. A folder that cannot be listed (missing, unreachable drive,
+// unreadable) has no entries.
 enum class EntryKinds { FilesOnly, FilesAndFolders };
 std::vector<DirEntry> matchingEntries(FileSystem& files, const std::string& folder, std::string_view pattern,
                                       EntryKinds kinds);

@@ -48,7 +48,7 @@ std::vector<DirEntry> matchingEntries(FileSystem& files, const std::string& fold
   }
   std::vector<DirEntry> matching;
   for (DirEntry& entry : entries) {
-    if (entry.isDirectory && kinds == EntryKinds::FilesOnly) continue;
+    if (entry.kind != EntryKind::Regular && kinds == EntryKinds::FilesOnly) continue;
     if (matchesPattern(pattern, entry.shortName)) matching.push_back(std::move(entry));
   }
   return matching;

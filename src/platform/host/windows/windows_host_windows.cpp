@@ -70,7 +70,10 @@ ErrorCode windowsErrorCode(DWORD error, bool folderMissing) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_DELETE_PENDING:
-    case ERROR_DIRECTORY: code = ErrorCode::PathFileAccessError; break;
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_FILE_TYPE:           // a console, a pipe or a device where a file was meant
+    case ERROR_CANT_RESOLVE_FILENAME:   // links that lead round in a circle
+      code = ErrorCode::PathFileAccessError; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: code = ErrorCode::FileAlreadyExists; break;
     case ERROR_INVALID_NAME:
