@@ -235,17 +235,19 @@ class PosixFiles final : public HostFiles {
     struct stat info;
     // A file emptied for new contents is replaced even when it is read-only (as unlink and rename
     // ignore the file's mode); one appended to is not.
-    if (fd < 0 && errno == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
+    // The looks on the way set errno of their own: the open's error is kept apart (a new file in a
+    // read-only folder is "Permission denied", never the "not found" of the look for an old one).
+    int failure = fd < 0 ? errno : 0;
+    if (fd < 0 && failure == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
         S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), info.st_mode | S_IWUSR) == 0) {
       fd = ::open(path.c_str(), flags, 0666);
       if (fd < 0) {
-        int err = errno;
+        failure = errno;
         ::chmod(path.c_str(), info.st_mode);
-        errno = err;
       }
     }
     if (fd < 0) {
-      error = static_cast<HostError>(errno);
+      error = static_cast<HostError>(failure);
       return nullptr;
     }
     off_t end = mode == OpenMode::Append ? ::lseek(fd, 0, SEEK_END) : 0;

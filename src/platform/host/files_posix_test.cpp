@@ -2,10 +2,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -268,6 +270,51 @@ TEST_F(HostFiles, AFileKeepsItsIdentityUnderAnotherNameAndANewFileHasItsOwn) {
   EXPECT_EQ(replaced->size, 5u);
   EXPECT_EQ(files->identify("A:\\GONE.TXT"), std::nullopt);
   EXPECT_EQ(errorOf([&] { files->identify("A:\\NOFOLDER\\X.TXT"); }), std::nullopt);
+}
+
+// What the file services say to `attempt` as a user who is not root (root may write everywhere): as
+// root the attempt runs in a child process that has taken another user's rights first.
+std::optional<dos::ErrorCode> errorAsAnotherUser(const std::function<void(dos::FileSystem&)>& attempt) {
+  auto run = [&]() -> int {
+    std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+    const auto error = errorOf([&] { attempt(*files); });
+    return error ? error->exitStatus() : 0;
+  };
+  if (::geteuid() != 0) {
+    const int status = run();
+    return status == 0 ? std::nullopt : std::optional(static_cast<dos::ErrorCode>(status));
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    ::_exit(run());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << "no other user to be";
+  return WEXITSTATUS(status) == 0 ? std::nullopt : std::optional(static_cast<dos::ErrorCode>(WEXITSTATUS(status)));
+}
+
+// A new file in a folder that may not be written to is "Permission denied", whether a file of that
+// name was looked for or not; so is an old file there that is read-only.
+TEST_F(HostFiles, ANewFileInAFolderThatMayNotBeWrittenToIsPermissionDenied) {
+  const fs::path readOnly = dir.path() / "ro";
+  fs::create_directories(readOnly);
+  writeFile(readOnly / "old.dat", "old");
+  fs::permissions(readOnly / "old.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  for (const char* name : {"new.dat", "old.dat"}) {
+    SCOPED_TRACE(name);
+    for (dos::OpenMode mode : {dos::OpenMode::Output, dos::OpenMode::Append}) {
+      EXPECT_EQ(errorAsAnotherUser([&](dos::FileSystem& files) { files.openOutput((readOnly / name).string(), mode); }),
+                dos::ErrorCode::PermissionDenied);
+    }
+  }
+  fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace
