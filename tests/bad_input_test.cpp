@@ -273,8 +273,11 @@ TEST_F(StickFaults, AWriteProtectedStickKeepsItsFileAndTheNextRunDoesNotRegister
   writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
   FaultyStick files(*host, inst.stick(), Fault::WriteProtected);
   std::string error = runImport(files);
-  // Registered, then the deletion from the stick is refused: the error names the stick file.
-  EXPECT_EQ(error, "Permission denied: " + (inst.stick() / "KITCHEN.txt").string());
+  // Registered, then the deletion from the stick is refused: the error names the stick file and says
+  // what to do.
+  EXPECT_EQ(error, "Permission denied: " + (inst.stick() / "KITCHEN.txt").string() +
+                       " (the stick file could not be deleted: the stick may be write-protected: make it writable "
+                       "(its lock switch) and start again)");
   EXPECT_EQ(archiveLines(), 33u);
   EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
 

@@ -58,12 +58,9 @@ class DosFileSystem final : public FileSystem {
     HostStatus status = host_->identity(resolved.host);
     if (status.exists) {
       if (status.kind != EntryKind::Regular) return std::nullopt;
-      return FileIdentity{status.device, status.index, status.size};
+      return FileIdentity{status.device, status.index, status.size, status.modified};
     }
     if (status.kind == EntryKind::Dangling || status.kind == EntryKind::Loop) return std::nullopt;
-    const ErrorCode code = host_->errorCode(status.error);
-    if ((code == ErrorCode::FileNotFound || code == ErrorCode::PathNotFound) && resolved.unreadFolder == 0)
-      return std::nullopt;
     fail(status.error, path, resolved);
   }
 

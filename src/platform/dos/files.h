@@ -92,12 +92,14 @@ enum class EntryKind {
 };
 
 // Which file a path names, whatever its name: the same device and index are the same file (st_dev
-// and st_ino on POSIX, the volume serial number and the file index on Windows). `size` is its length
-// when it was looked at.
+// and st_ino on POSIX, the volume serial number and the file index on Windows). `size` and `modified`
+// are its length and its time of last change when it was looked at: a file written anew in place, or
+// a new file that the host gave a freed index, differs in them.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t index = 0;
   uint64_t size = 0;
+  std::time_t modified = 0;
 
   bool sameFile(const FileIdentity& other) const { return device == other.device && index == other.index; }
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
@@ -149,8 +151,9 @@ class FileSystem {
   // Whether the path names an existing folder.
   virtual bool isFolder(std::string_view path) = 0;
 
-  // The identity of the regular file that `path` names (links followed); nothing when it names none
-  // (no such entry, a folder, a FIFO or device, a dangling link). A folder on the way that cannot be
+  // The identity of the regular file that `path` names (links followed); nothing when the entry there
+  // is no regular file (a folder, a FIFO or device, a link to nothing, links in a circle). A missing
+  // file is "File not found" (a missing folder "Path not found"); a folder on the way that cannot be
   // read, or an entry that cannot be looked at, is that error.
   virtual std::optional<FileIdentity> identify(std::string_view path) = 0;
 

@@ -268,8 +268,8 @@ TEST_F(HostFiles, AFileKeepsItsIdentityUnderAnotherNameAndANewFileHasItsOwn) {
   ASSERT_TRUE(replaced.has_value());
   EXPECT_FALSE(replaced->sameFile(*first));
   EXPECT_EQ(replaced->size, 5u);
-  EXPECT_EQ(files->identify("A:\\GONE.TXT"), std::nullopt);
-  EXPECT_EQ(errorOf([&] { files->identify("A:\\NOFOLDER\\X.TXT"); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files->identify("A:\\GONE.TXT"); }), dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files->identify("A:\\NOFOLDER\\X.TXT"); }), dos::ErrorCode::PathNotFound);
 }
 
 // What the file services say to `attempt` as a user who is not root (root may write everywhere): as

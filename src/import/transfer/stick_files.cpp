@@ -1,0 +1,91 @@
+#include "import/transfer/stick_files.h"
+
+#include "platform/dos/error.h"
+
+namespace kestul {
+
+namespace {
+
+constexpr const char* kWriteProtected =
+    "the stick may be write-protected: make it writable (its lock switch) and start again";
+
+bool isMissing(const dos::Error& error) {
+  return error.code() == dos::ErrorCode::FileNotFound || error.code() == dos::ErrorCode::PathNotFound;
+}
+
+}  // namespace
+
+std::optional<StickRun::Fate> StickRun::fateOf(const dos::FileIdentity& identity) const {
+  for (const auto& [file, fate] : taken_)
+    if (file == identity) return fate;
+  return std::nullopt;
+}
+
+void StickRun::record(const dos::FileIdentity& identity, Fate fate) {
+  for (auto& [file, known] : taken_) {
+    if (file == identity) {
+      known = fate;
+      return;
+    }
+  }
+  taken_.emplace_back(identity, fate);
+}
+
+std::vector<NotAFile> StickRun::firstMet(const std::vector<NotAFile>& met) {
+  std::vector<NotAFile> first;
+  for (const NotAFile& entry : met)
+    if (named_.insert(entry.path).second) first.push_back(entry);
+  return first;
+}
+
+std::optional<dos::FileIdentity> identityOnStick(dos::FileSystem& files, const std::string& path) {
+  try {
+    return files.identify(path);
+  } catch (const dos::Error& error) {
+    if (isMissing(error)) return std::nullopt;
+    throw;
+  }
+}
+
+bool deleteTakenFile(dos::FileSystem& files, const std::string& path, const dos::FileIdentity& taken, StickRun& run) {
+  std::optional<dos::FileIdentity> now;
+  try {
+    now = files.identify(path);
+  } catch (const dos::Error& error) {
+    if (!isMissing(error)) throw;
+    throw dos::Error(error.code(), error.path(),
+                     "the stick file is no longer there to be deleted: the stick may have been pulled; put it back "
+                     "and start again");
+  }
+  if (!now || *now != taken) {
+    run.record(taken, StickRun::Fate::Left);
+    if (now) run.record(*now, StickRun::Fate::Left);
+    return false;
+  }
+  try {
+    files.remove(path);
+  } catch (const dos::Error& error) {
+    if (error.code() != dos::ErrorCode::PermissionDenied) throw;
+    throw dos::Error(error.code(), error.path(), std::string("the stick file could not be deleted: ") + kWriteProtected);
+  }
+  if (stillThere(files, path, taken)) throw stillThereError(path, "stick file");
+  run.record(taken, StickRun::Fate::Deleted);
+  return true;
+}
+
+bool stillThere(dos::FileSystem& files, const std::string& path, const dos::FileIdentity& taken) {
+  try {
+    std::optional<dos::FileIdentity> after = files.identify(path);
+    return after && after->sameFile(taken);
+  } catch (const dos::Error& error) {
+    return !isMissing(error);
+  }
+}
+
+dos::Error stillThereError(const std::string& path, const std::string& what, bool back) {
+  return dos::Error(dos::ErrorCode::PermissionDenied, path,
+                    "the " + what + (back ? " is back on the stick after its deletion: " : " is still there after its deletion: ") +
+                        kWriteProtected);
+}
+
+}  // namespace kestul
