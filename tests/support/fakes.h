@@ -56,15 +56,17 @@ class TickingClock final : public dos::Clock {
   int pauses = 0;
 };
 
-// Records the programs it was asked to run; runs nothing.
+// Records the programs it was asked to run; runs nothing but `onRun`, when set.
 class RecordingProcesses final : public dos::Processes {
  public:
   bool run(const std::string& program, const std::vector<std::string>& arguments) override {
     std::string line = program;
     for (const std::string& argument : arguments) line += " " + argument;
     ran.push_back(line);
+    if (onRun) onRun(program);
     return true;
   }
+  std::function<void(const std::string& program)> onRun;  // what the program run does (its host path)
   [[noreturn]] void replaceWith(const std::string& program, const std::string&) override {
     throw ReplacedWith{program};
   }

@@ -1,6 +1,7 @@
 #include "import/transfer/stick_files.h"
 
 #include "platform/dos/error.h"
+#include "platform/dos/short_name.h"
 
 namespace kestul {
 
@@ -15,20 +16,23 @@ bool isMissing(const dos::Error& error) {
 
 }  // namespace
 
-std::optional<StickRun::Fate> StickRun::fateOf(const dos::FileIdentity& identity) const {
-  for (const auto& [file, fate] : taken_)
-    if (file == identity) return fate;
+std::optional<StickRun::Fate> StickRun::fateOf(const std::string& path, const dos::FileIdentity& identity) const {
+  for (const Known& known : taken_)
+    if (known.identity == identity) return known.fate;
+  for (const Known& known : taken_)
+    if (known.fate == Fate::Deleted && known.identity.size == identity.size && dos::equalsIgnoringCase(known.path, path))
+      return Fate::Deleted;
   return std::nullopt;
 }
 
-void StickRun::record(const dos::FileIdentity& identity, Fate fate) {
-  for (auto& [file, known] : taken_) {
-    if (file == identity) {
-      known = fate;
+void StickRun::record(const std::string& path, const dos::FileIdentity& identity, Fate fate) {
+  for (Known& known : taken_) {
+    if (known.identity == identity) {
+      known.fate = fate;
       return;
     }
   }
-  taken_.emplace_back(identity, fate);
+  taken_.push_back({path, identity, fate});
 }
 
 std::vector<NotAFile> StickRun::firstMet(const std::vector<NotAFile>& met) {
@@ -58,8 +62,8 @@ bool deleteTakenFile(dos::FileSystem& files, const std::string& path, const dos:
                      "and start again");
   }
   if (!now || *now != taken) {
-    run.record(taken, StickRun::Fate::Left);
-    if (now) run.record(*now, StickRun::Fate::Left);
+    run.record(path, taken, StickRun::Fate::Left);
+    if (now) run.record(path, *now, StickRun::Fate::Left);
     return false;
   }
   try {
@@ -69,7 +73,7 @@ bool deleteTakenFile(dos::FileSystem& files, const std::string& path, const dos:
     throw dos::Error(error.code(), error.path(), std::string("the stick file could not be deleted: ") + kWriteProtected);
   }
   if (stillThere(files, path, taken)) throw stillThereError(path, "stick file");
-  run.record(taken, StickRun::Fate::Deleted);
+  run.record(path, taken, StickRun::Fate::Deleted);
   return true;
 }
 

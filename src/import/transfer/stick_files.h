@@ -12,7 +12,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "import/context.h"
@@ -30,16 +29,23 @@ class StickRun {
     Left,     // changed or replaced since it was taken: left for the next run
   };
 
-  // What became of a file taken in this run, or nothing when none was: the same file with the same
-  // size and time of change (a file written anew, or a new one the host gave a freed index, is another).
-  std::optional<Fate> fateOf(const dos::FileIdentity& identity) const;
-  void record(const dos::FileIdentity& identity, Fate fate);
+  // What became of the stick file `path` that is `identity`, if this run took it: the same file with
+  // the same size and time of change (a file written anew, or a new one the host gave a freed index,
+  // is another), or a file of the same size under the name of one it deleted (put back by another
+  // program: Deleted). Nothing when this run took no such file.
+  std::optional<Fate> fateOf(const std::string& path, const dos::FileIdentity& identity) const;
+  void record(const std::string& path, const dos::FileIdentity& identity, Fate fate);
 
   // The entries of `met` that this run has not named yet; each is named once in a run.
   std::vector<NotAFile> firstMet(const std::vector<NotAFile>& met);
 
  private:
-  std::vector<std::pair<dos::FileIdentity, Fate>> taken_;
+  struct Known {
+    std::string path;
+    dos::FileIdentity identity;
+    Fate fate;
+  };
+  std::vector<Known> taken_;
   std::set<std::string> named_;
 };
 

@@ -87,7 +87,7 @@ StickImport importFromStick(const Context& context, StickRun& run) {
       throw dos::Error(error.code(), error.path(), kCopyInFailed);
     }
     if (!identity) return false;
-    const std::optional<StickRun::Fate> fate = run.fateOf(*identity);
+    const std::optional<StickRun::Fate> fate = run.fateOf(path, *identity);
     if (fate == StickRun::Fate::Deleted) throw stillThereError(path, "stick file", true);
     if (fate) return false;
     found.taken = StickImport::Taken{path, *identity};
@@ -116,7 +116,7 @@ StickImport importFromStick(const Context& context, StickRun& run) {
   if (!context.files().exists(copyIn)) copyInAgain(context.files(), stickFile, copyIn);
   suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
-  run.record(found.taken->identity, StickRun::Fate::Taken);
+  run.record(found.taken->path, found.taken->identity, StickRun::Fate::Taken);
   return found;
 }
 
