@@ -2,6 +2,13 @@
 // the fault (or, where the program is meant to go on, goes on), and nothing that was there is lost.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -604,11 +611,31 @@ TEST(BadInput, ADrawingThatCannotBeTakenOverStaysOnTheStickNamedAndEveryRunGoesO
   }
 }
 
-TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothing) {
+#ifndef _WIN32
+// A socket made at `path` (its file stays when the socket is closed).
+void makeSocket(const fs::path& path) {
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  ASSERT_LT(text.size(), sizeof address.sun_path);
+  std::copy(text.begin(), text.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(socket);
+}
+#endif
+
+// An entry that is no file (a folder, a link to a folder; a FIFO, a device, a socket, a link to nothing,
+// links in a circle) is never taken, not as an export nor as a drawing: no open of it waits or reads
+// without end, it is named on the screen and in the log, it stays where it is, and it blocks nothing.
+TEST(BadInput, AnEntryThatIsNoFileIsNeverTakenForAnExportOrADrawingAndBlocksNothing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& stick, const fs::path& elsewhere)> prepare;
-    std::string listedFolder;  // the folder's line in the last listing (the .png one), "" when not listed
+    std::string entry;         // the entry's host name on the stick
+    std::string listedLine;    // its line in the last listing (the .png one), "" when not listed there
+    std::string noFile;        // what the log says it is, "" for a folder (which is not named)
+    bool besideADrawing = false;  // a drawing to take over lies beside it
   };
   const std::vector<Case> cases = {
       {"a folder named like an export, holding files",
@@ -616,20 +643,45 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
          fs::create_directories(stick / "OLD.TXT");
          writeFile(stick / "OLD.TXT" / "inner.txt", exportLine("KITCHEN"));
        },
-       ""},
+       "OLD.TXT", "", ""},
       {"a link to a folder, named like an export",
        [](const fs::path& stick, const fs::path& elsewhere) {
          fs::create_directories(elsewhere / "target");
          writeFile(elsewhere / "target" / "inner.txt", exportLine("KITCHEN"));
          fs::create_directory_symlink(elsewhere / "target", stick / "LINK.TXT");
        },
-       ""},
+       "LINK.TXT", "", ""},
       {"a folder named like a drawing",
        [](const fs::path& stick, const fs::path&) {
          fs::create_directories(stick / "PICS.PNG");
          writeFile(stick / "PICS.PNG" / "inner.png", "x");
        },
-       "PICS     PNG    <DIR>"},
+       "PICS.PNG", "PICS     PNG    <DIR>", ""},
+#ifndef _WIN32
+      {"a link to a device named like an export",
+       [](const fs::path& stick, const fs::path&) { fs::create_symlink("/dev/zero", stick / "ZERO.TXT"); }, "ZERO.TXT",
+       "", "a FIFO, a device or a socket"},
+      {"a FIFO named like an export",
+       [](const fs::path& stick, const fs::path&) { ASSERT_EQ(::mkfifo((stick / "FIFO.TXT").c_str(), 0600), 0); },
+       "FIFO.TXT", "", "a FIFO, a device or a socket"},
+      {"a socket named like an export", [](const fs::path& stick, const fs::path&) { makeSocket(stick / "SOCK.TXT"); },
+       "SOCK.TXT", "", "a FIFO, a device or a socket"},
+      {"a link to nothing named like an export",
+       [](const fs::path& stick, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "gone", stick / "LOST.TXT"); },
+       "LOST.TXT", "", "a link to nothing"},
+      {"links in a circle named like an export",
+       [](const fs::path& stick, const fs::path&) {
+         fs::create_symlink("LOOP2.TXT", stick / "LOOP.TXT");
+         fs::create_symlink("LOOP.TXT", stick / "LOOP2.TXT");
+       },
+       "LOOP.TXT", "", "links that lead round in a circle"},
+      {"a link to a device named like a drawing",
+       [](const fs::path& stick, const fs::path&) { fs::create_symlink("/dev/zero", stick / "ZERO.PNG"); }, "ZERO.PNG",
+       "ZERO     png   <DEVICE>", "a FIFO, a device or a socket"},
+      {"a FIFO named like a drawing, beside a drawing",
+       [](const fs::path& stick, const fs::path&) { ASSERT_EQ(::mkfifo((stick / "FIFO.PNG").c_str(), 0600), 0); },
+       "FIFO.PNG", "FIFO     png   <DEVICE>", "a FIFO, a device or a socket", true},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -639,20 +691,40 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
     Site site;
     TempDir elsewhere;
     c.prepare(site.inst.stick(), elsewhere.path());
+    if (c.besideADrawing) site.drawings(1);
     writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
     const auto before = installationSnapshot(site.inst.stick());
     RunResult first = site.run();
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     EXPECT_EQ(site.archiveLines(), 33u);
-    // The export is taken, and the folder is left as it was, with what it holds.
+    // The export (and the drawing) taken, and the entry left as it was, with what it holds.
     auto left = before;
     left.erase("kitchen.txt");
+    left.erase("win1.png");
     EXPECT_EQ(installationSnapshot(site.inst.stick()), left);
-    EXPECT_EQ(first.out.find(kConvertingDrawings), std::string::npos) << "a folder was taken for a drawing";
-    if (!c.listedFolder.empty()) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(site.inst.stick() / c.entry)));
+    EXPECT_EQ(first.out.find(kConvertingDrawings) != std::string::npos, c.besideADrawing) << first.out;
+    EXPECT_EQ(site.names(site.inst.dwg()), c.besideADrawing ? std::set<std::string>{"win1.bmp"} : std::set<std::string>{});
+    if (!c.listedLine.empty()) {
       const std::string listing = readFile(site.inst.dat() / "lista.dat");
-      EXPECT_NE(listing.find("\r\n" + c.listedFolder), std::string::npos) << listing;
+      EXPECT_NE(listing.find("\r\n" + c.listedLine), std::string::npos) << listing;
     }
+    // Named on the screen and in the log, once in a run, unless it is a folder.
+    const std::string named = " Το " + site.inst.stickText() + c.entry + " δεν είναι αρχείο, μένει στο stick.\n";
+    const std::string logged = "stick: " + site.inst.stickText() + c.entry + " is no file (" + c.noFile + ")";
+    const std::string log = readFile(site.inst.dat() / "kestul.log");
+    auto count = [](const std::string& text, const std::string& part) {
+      size_t n = 0;
+      for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(first.out, named), c.noFile.empty() ? 0u : 1u) << first.out;
+    EXPECT_EQ(count(log, logged), c.noFile.empty() ? 0u : 1u) << log;
+    // The _tmp folder holds what one small export leaves there, however the entry reads.
+    uint64_t tmpBytes = 0;
+    for (const auto& entry : fs::directory_iterator(site.inst.tmp())) tmpBytes += fs::file_size(entry.path());
+    EXPECT_LT(tmpBytes, 1u << 20);
+
     RunResult second = site.run();
     EXPECT_EQ(second.exitStatus, 0) << second.err;
     EXPECT_NE(second.out.find(kNothingFound), std::string::npos);
@@ -714,6 +786,10 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
       {"a full disk during the copy-in", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "4"}}, true, 61,
        "Disk full: <inst>_tmp" + std::string(1, fs::path::preferred_separator) + "simia00.tmp",
        "(copying <stick>KITCHEN.txt in; it stays on the stick)"},
+      // The listing is the second write: a full disk under it is no empty stick, and nothing is done.
+      {"a full disk under the listing", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "2"}}, true, 61,
+       "Disk full: <inst>_dat" + std::string(1, fs::path::preferred_separator) + "lista.dat",
+       "(the folder listing could not be written)"},
       {"no \"arxnam\" in parambas.dat",
        [](Site& s) {
          s.inst.writeParams(s.inst.defaultParamsWith({{"arxnam", std::nullopt}}));
@@ -739,6 +815,7 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(filled(c.errStart), 0), 0u) << result.err;
     EXPECT_NE(result.err.find(filled(c.detail)), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;  // never "the import is done"
     EXPECT_TRUE(fs::exists(site.inst.stick() / "kitchen.txt"));
     EXPECT_EQ(site.inst.param("veltis"), " 000");
     EXPECT_EQ(site.ran(), "");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,6 +122,65 @@ TEST_F(ImportLogRuns, ALogThatCannotBeWrittenLosesNoImport) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err.rfind("kestul: the import log could not be written (", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("kestul.log"), std::string::npos) << result.err;
+}
+
+// The log tells what was appended as the records hold it, whatever parambas.dat lacks, and a
+// matching program that could not be started.
+TEST_F(ImportLogRuns, TheLogTellsWhatWasAppendedAndAMatcherThatCouldNotStart) {
+  struct Case {
+    const char* name;
+    std::function<void(TempInstallation&)> prepare;
+    std::string matching;  // the matching line, <inst> for the installation folder; "" for none
+    std::string counters;  // what the optimization line ends with after "registered"
+  };
+  auto missing = [](const char* key) {
+    return "; \"" + std::string(key) + "\" is missing from parambas.dat, so the codes given are not kept for the "
+                                       "next optimization";
+  };
+  const std::vector<Case> cases = {
+      {"\"kodtem\" missing", [](TempInstallation& i) { i.writeParams(i.defaultParamsWith({{"kodtem", std::nullopt}})); },
+       "", missing("kodtem")},
+      {"\"veltis\" missing", [](TempInstallation& i) { i.writeParams(i.defaultParamsWith({{"veltis", std::nullopt}})); },
+       "", missing("veltis")},
+      {"no plimso.exe", [](TempInstallation& i) { fs::remove(i.install() / "plimso.exe"); },
+       "matching: <inst>plimso.exe could not be started (File not found); the optimization was appended unmatched", ""},
+#ifndef _WIN32
+      {"a plimso.exe this host cannot start",
+       [](TempInstallation& i) {
+         fs::permissions(i.install() / "plimso.exe", fs::perms::owner_read | fs::perms::owner_write,
+                         fs::perm_options::replace);
+       },
+       "matching: <inst>plimso.exe could not be started (not a program this host can start); the optimization was "
+       "appended unmatched",
+       ""},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempInstallation site;
+    writeScript(site.install() / "plimso.exe", "exit 0\n");
+    writeScript(site.install() / "vardo.exe", "exit 0\n");
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                               {"--seed", "5", "--lines", "3", "--count", "1", "--dir", site.stick().string()},
+                               site.root());
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    c.prepare(site);
+    RunResult result = runBinary(KESTUL_BINARY, {}, site.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(site.dat() / "kestul.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
+    std::vector<std::string> expected = {
+        "optimization " + site.stickText() + "OPT1.txt: code \" 001\", 3 cuts, cut codes 1 to 3, registered" + c.counters};
+    if (!c.matching.empty()) {
+      std::string matching = c.matching;
+      matching.replace(matching.find("<inst>"), 6, site.installText());
+      expected.insert(expected.begin(), matching);
+    }
+    ASSERT_EQ(lines.size(), 3 + expected.size()) << readFile(site.dat() / "kestul.log");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + static_cast<long>(expected.size())),
+              expected);
+  }
 }
 
 }  // namespace

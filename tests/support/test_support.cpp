@@ -60,8 +60,10 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::error_code error;  // a link that leads nowhere is no file, and no error either
+    if (entry.is_regular_file(error)) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+  }
   return files;
 }
 

@@ -255,5 +255,94 @@ TEST_F(DrawingsTest, WhereADrawingStaysTheOthersAreDeletedOneByOne) {
                                                  "del " + inst.stickText() + "WIN1.PNG"}));
 }
 
+// The host's program starter, with something done to the stick right after the converter has run.
+class ThenChangeTheStick final : public dos::Processes {
+ public:
+  ThenChangeTheStick(dos::Processes& inner, std::function<void()> change) : inner_(inner), change_(std::move(change)) {}
+  bool run(const std::string& program, const std::vector<std::string>& arguments) override {
+    const bool started = inner_.run(program, arguments);
+    if (change_) change_();
+    return started;
+  }
+  [[noreturn]] void replaceWith(const std::string& program, const std::string& dosPath) override {
+    inner_.replaceWith(program, dosPath);
+  }
+
+ private:
+  dos::Processes& inner_;
+  std::function<void()> change_;
+};
+
+// File services whose deletions on the stick leave the file: reported done (as Wine does on a
+// read-only FAT image), or refused (a write-protected stick).
+class StickDeletions final : public ForwardingFileSystem {
+ public:
+  enum class Fault { None, ReportedDone, Refused };
+  StickDeletions(dos::FileSystem& inner, fs::path stick, Fault fault)
+      : ForwardingFileSystem(inner), stick_(std::move(stick)), fault_(fault) {}
+  void remove(std::string_view path) override {
+    if (fault_ != Fault::None && fs::path(inner().hostPath(path)).parent_path() == stick_) {
+      if (fault_ == Fault::Refused) throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
+      return;
+    }
+    inner().remove(path);
+  }
+
+ private:
+  fs::path stick_;
+  Fault fault_;
+};
+
+// A drawing leaves the stick only as the file that was converted: one that came onto the stick, or
+// changed there, while the converter ran stays for the next run; and each drawing deleted must be
+// gone, else it is returned for the run to stop on.
+TEST_F(DrawingsTest, ADrawingLeavesTheStickOnlyAsTheFileConvertedAndIsGoneAfter) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawingsTest&)> whileConverting;
+    StickDeletions::Fault fault;
+    std::set<std::string> kept;          // DOS names
+    std::set<std::string> stillOnStick;  // DOS names
+    std::set<std::string> stickAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a drawing added while the converter runs",
+       [](DrawingsTest& t) { writeFile(t.inst.stick() / "new.png", "a drawing not yet converted"); },
+       StickDeletions::Fault::None, {"NEW.PNG"}, {}, {"new.png"}},
+      {"a drawing written anew while the converter runs",
+       [](DrawingsTest& t) { writeFile(t.inst.stick() / "win2.png", "drawn again"); }, StickDeletions::Fault::None,
+       {"WIN2.PNG"}, {}, {"win2.png"}},
+      {"deletions reported done that leave the drawings", {}, StickDeletions::Fault::ReportedDone, {},
+       {"WIN1.PNG", "WIN2.PNG"}, {"win1.png", "win2.png"}},
+      {"a write-protected stick", {}, StickDeletions::Fault::Refused, {}, {"WIN1.PNG", "WIN2.PNG"},
+       {"win1.png", "win2.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& folder : {inst.stick(), inst.tmp(), inst.dwg()}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    prokop("3");
+    drawings("png", "win", 2);
+    screen.lines.clear();
+    StickDeletions stickFiles(*files, inst.stick(), c.fault);
+    ThenChangeTheStick converter(*processes, c.whileConverting ? [&] { c.whileConverting(*this); } : std::function<void()>{});
+    Recorded commands(dos::makeCommandInterpreter(stickFiles, screen, converter));
+    dos::System changing{stickFiles, screen, clock, commands, converter};
+    const DrawingsTransfer done = transferDrawings(Context{changing, {stickFiles, foldersOf(inst)}});
+
+    EXPECT_EQ(std::set<std::string>(done.keptOnStick.begin(), done.keptOnStick.end()), c.kept);
+    std::set<std::string> stillOnStick;
+    for (const std::string& path : done.stillOnStick) stillOnStick.insert(path.substr(inst.stickText().size()));
+    EXPECT_EQ(stillOnStick, c.stillOnStick);
+    EXPECT_EQ(names(inst.stick()), c.stickAfter);
+    for (const std::string& kept : c.kept) {
+      const std::string line = " Το σχέδιο " + inst.stickText() + kept + " δεν μεταφέρθηκε, μένει στο stick.";
+      EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(), line), screen.lines.end()) << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestul
