@@ -2,7 +2,9 @@
 // the fault (or, where the program is meant to go on, goes on), and nothing that was there is lost.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -469,6 +471,37 @@ TEST_F(StickFaults, TheStickFileDeletedIsTheFileImportedAndItIsGoneAfter) {
     EXPECT_TRUE(fs::is_empty(stick));
   }
 }
+
+#ifdef _WIN32
+// A stick file that another program holds open with delete sharing (a virus scanner) for the whole
+// deletion: Windows reports the deletion done and keeps the file, pending. The run stops on it, having
+// turned the history once; once let go the file is gone, and the next run finds the stick empty.
+TEST_F(StickFaults, AStickFileHeldOpenWithDeleteSharingStopsTheRunOnce) {
+  writeFile(inst.stick() / "Optimization M.txt", exportLine("JOB M"));
+  writeFile(inst.install() / "plimso.exe", "");
+  writeFile(inst.install() / "vardo.exe", "");
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const std::wstring stickFile = (inst.stick() / "Optimization M.txt").wstring();
+  EXPECT_EQ(runImport(*host,
+                      [&] {
+                        held = ::CreateFileW(stickFile.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      }),
+            "Permission denied: " + inst.stickText() +
+                "OPTIMI~1.txt (the stick file is still there after its deletion: the stick may be write-protected: "
+                "make it writable (its lock switch) and start again)");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(archiveLines(), 33u);
+  EXPECT_TRUE(fs::exists(inst.vel() / "10.vel"));
+  EXPECT_FALSE(fs::exists(inst.vel() / "09.vel"));
+  EXPECT_EQ(inst.param("veltis"), " 001");
+  ::CloseHandle(held);
+  EXPECT_EQ(runImport(*dos::makeHostFileSystem(), {}), "");
+  EXPECT_EQ(archiveLines(), 33u);
+  EXPECT_TRUE(fs::is_empty(inst.stick()));
+}
+#endif
 
 // A stick that cannot be read, or a listing that cannot be written whole, is no empty stick: the run
 // stops with the cause, naming the folder or the file, having taken nothing and started nothing.

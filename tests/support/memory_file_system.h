@@ -80,7 +80,7 @@ class MemoryFileSystem final : public dos::FileSystem {
   // A file's identity is its bytes in memory: kept by a rename, new when the file is written anew.
   std::optional<dos::FileIdentity> identify(std::string_view path) override {
     const std::shared_ptr<std::string> file = find(path);
-    return dos::FileIdentity{1, reinterpret_cast<uintptr_t>(file.get()), file->size(), 0};
+    return dos::FileIdentity{1, reinterpret_cast<uintptr_t>(file.get()), file->size()};
   }
 
   bool exists(std::string_view path) override { return files_.count(keyOf(path)) > 0; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -266,6 +267,7 @@ class ThenChangeTheStick final : public dos::Processes {
   }
   [[noreturn]] void replaceWith(const std::string& program, const std::string& dosPath) override {
     inner_.replaceWith(program, dosPath);
+    std::abort();  // never reached: the program is replaced
   }
 
  private:

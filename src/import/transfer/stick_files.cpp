@@ -16,12 +16,14 @@ bool isMissing(const dos::Error& error) {
 
 }  // namespace
 
+// A deleted file's index may go to a new file at once (ext4, FAT): what was deleted is known by its
+// name and size, what was taken or left by its identity.
 std::optional<StickRun::Fate> StickRun::fateOf(const std::string& path, const dos::FileIdentity& identity) const {
-  for (const Known& known : taken_)
-    if (known.identity == identity) return known.fate;
   for (const Known& known : taken_)
     if (known.fate == Fate::Deleted && known.identity.size == identity.size && dos::equalsIgnoringCase(known.path, path))
       return Fate::Deleted;
+  for (const Known& known : taken_)
+    if (known.fate != Fate::Deleted && known.identity == identity) return known.fate;
   return std::nullopt;
 }
 

@@ -29,10 +29,9 @@ class StickRun {
     Left,     // changed or replaced since it was taken: left for the next run
   };
 
-  // What became of the stick file `path` that is `identity`, if this run took it: the same file with
-  // the same size and time of change (a file written anew, or a new one the host gave a freed index,
-  // is another), or a file of the same size under the name of one it deleted (put back by another
-  // program: Deleted). Nothing when this run took no such file.
+  // What became of the stick file `path` that is `identity`, if this run took it: a file of the same
+  // size under the name of one it deleted is that one put back (Deleted); the same file with the same
+  // size as one it took or left has that fate. Nothing when this run took no such file.
   std::optional<Fate> fateOf(const std::string& path, const dos::FileIdentity& identity) const;
   void record(const std::string& path, const dos::FileIdentity& identity, Fate fate);
 

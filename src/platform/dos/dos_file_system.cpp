@@ -58,7 +58,7 @@ class DosFileSystem final : public FileSystem {
     HostStatus status = host_->identity(resolved.host);
     if (status.exists) {
       if (status.kind != EntryKind::Regular) return std::nullopt;
-      return FileIdentity{status.device, status.index, status.size, status.modified};
+      return FileIdentity{status.device, status.index, status.size};
     }
     if (status.kind == EntryKind::Dangling || status.kind == EntryKind::Loop) return std::nullopt;
     fail(status.error, path, resolved);

@@ -92,14 +92,12 @@ enum class EntryKind {
 };
 
 // Which file a path names, whatever its name: the same device and index are the same file (st_dev
-// and st_ino on POSIX, the volume serial number and the file index on Windows). `size` and `modified`
-// are its length and its time of last change when it was looked at: a file written anew in place, or
-// a new file that the host gave a freed index, differs in them.
+// and st_ino on POSIX, the volume serial number and the file index on Windows). `size` is its length
+// when it was looked at. (The time of change is not part of it: Wine moves it on by itself.)
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t index = 0;
   uint64_t size = 0;
-  std::time_t modified = 0;
 
   bool sameFile(const FileIdentity& other) const { return device == other.device && index == other.index; }
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
