@@ -84,7 +84,13 @@ bool stillThere(dos::FileSystem& files, const std::string& path, const dos::File
     std::optional<dos::FileIdentity> after = files.identify(path);
     return after && after->sameFile(taken);
   } catch (const dos::Error& error) {
-    return !isMissing(error);
+    if (isMissing(error)) return false;
+    // A file whose deletion waits for another program to let it go cannot be opened (Windows): it is
+    // still there. Any other failure to look is that failure.
+    if (error.code() == dos::ErrorCode::PermissionDenied || error.code() == dos::ErrorCode::PathFileAccessError)
+      return true;
+    throw dos::Error(error.code(), error.path(), "whether it is gone after its deletion cannot be told" +
+                                                     (error.detail().empty() ? std::string() : ": " + error.detail()));
   }
 }
 

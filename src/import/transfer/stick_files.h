@@ -61,7 +61,8 @@ std::optional<dos::FileIdentity> identityOnStick(dos::FileSystem& files, const s
 bool deleteTakenFile(dos::FileSystem& files, const std::string& path, const dos::FileIdentity& taken, StickRun& run);
 
 // Whether `path` still names the file `taken` after its deletion: not once nothing is there, or
-// another file is; when it cannot be told (the file cannot be looked at), it is taken to be there.
+// another file is; a file that cannot be opened (its deletion pending) is there. Any other failure to
+// look (an I/O error) is that error, naming the path.
 bool stillThere(dos::FileSystem& files, const std::string& path, const dos::FileIdentity& taken);
 
 // The error that stops a run on a stick file still there after its deletion (`what`: "stick file",
