@@ -308,12 +308,21 @@ class WindowsFiles final : public HostFiles {
   // is taken.
   std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
                                               HostError& error) override {
-    std::unique_ptr<InputFile> file = openInput(path, dosPath, error);
-    if (file == nullptr) return nullptr;
-    HostStatus status = identityOf(win32Path(path));
-    if (status.exists && status.kind == EntryKind::Regular) return file;
-    error = status.exists ? notRegularFile() : status.error;
-    return nullptr;
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_READ, OPEN_EXISTING, false, failure);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = failure;
+      return nullptr;
+    }
+    // What the handle opened, not what the path names a moment later.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ::CloseHandle(handle);
+      error = notRegularFile();
+      return nullptr;
+    }
+    return std::make_unique<WindowsInputFile>(handle, dosPath);
   }
   HostError notRegularFile() const override { return ERROR_BAD_FILE_TYPE; }
 

@@ -182,6 +182,15 @@ TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
   }
 }
 
+// A device where a file was meant (a name DOS reserves, NUL, in any folder) is never opened as a
+// regular file: reading one (a console) might wait, or never end.
+TEST_F(WindowsFiles, ADeviceIsNoRegularFile) {
+  writeFile(dir.path() / "file.txt", "file");
+  EXPECT_EQ(errorOf([&] { files->openRegularFile(dir.prefix() + "file.txt"); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files->openRegularFile(dir.prefix() + "NUL"); }), dos::ErrorCode::PathFileAccessError);
+  EXPECT_EQ(errorOf([&] { files->openInput(dir.prefix() + "NUL"); }), std::nullopt);
+}
+
 // A file that another process holds open with delete sharing stays in its folder, its deletion
 // pending, until that process lets go: the deletion waits for it to leave, about two seconds at most,
 // and tells nothing of it either way; whether it went is for the caller to look at.
