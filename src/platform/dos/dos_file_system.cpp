@@ -119,7 +119,7 @@ class DosFileSystem final : public FileSystem {
     if (!isDirectory(resolved)) throw Error(ErrorCode::PathNotFound, std::string(folder));
     HostError unread = 0;
     std::vector<HostEntry> hostEntries = host_->entries(resolved.host, true, unread);
-    if (unread != 0) throw Error(host_->errorCode(unread), std::string(folder));
+    if (unread != 0) throw Error(gone(unread) ? ErrorCode::PathNotFound : host_->errorCode(unread), std::string(folder));
     // An entry that went between the names and their status is not listed; one that cannot be looked
     // at stops the listing, as a folder that cannot be read does.
     std::erase_if(hostEntries, [&](const HostEntry& entry) {
@@ -149,6 +149,12 @@ class DosFileSystem final : public FileSystem {
   std::string hostPath(std::string_view path) override { return resolve(path).host; }
 
  private:
+  // Whether a host error says that the path is not there (rather than that it could not be read).
+  bool gone(HostError error) const {
+    const ErrorCode code = host_->errorCode(error);
+    return code == ErrorCode::FileNotFound || code == ErrorCode::PathNotFound;
+  }
+
   static std::vector<std::string> namesOf(const std::vector<HostEntry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
@@ -191,6 +197,7 @@ class DosFileSystem final : public FileSystem {
     if (std::optional<std::string> own = host_->ownName(folder, component)) return own;
     const std::string listed = folder.empty() ? "." : folder;
     std::vector<std::string> names = namesOf(host_->entries(listed, false, unread));
+    if (unread != 0 && gone(unread)) unread = 0;  // a folder gone in the meantime is a missing one
     for (const std::string& name : names)
       if (equalsIgnoringCase(name, component)) return name;
     std::vector<std::string> shortNames = shortNamesIn(listed, names);
