@@ -46,5 +46,15 @@ if [ "$jobs" -gt 8 ]; then jobs=8; fi
 ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" --timeout 600 -E '^FaultRuns\.'
 ctest --test-dir "$windows_build" --output-on-failure -j 2 --timeout 600 -R '^FaultRuns\.'
 
+# The .zip for Windows (cpack's ZIP generator): the programs, the parameter template and the README.
+rm -f "$windows_build"/kestul-*.zip
+(cd "$windows_build" && cpack -G ZIP >cpack.log 2>&1) || { cat "$windows_build/cpack.log" >&2; exit 1; }
+zip_listing="$(python3 -m zipfile -l "$windows_build"/kestul-*.zip)"
+for name in kestul.exe sorpa043.exe kestul-setup.exe plimso.exe vardo.exe galdrimo.exe pictview.exe \
+            archive_csv.exe sample_export.exe sample_drawings.exe parambas.dat README.md; do
+  grep -q "/$name " <<<"$zip_listing" || { echo "test-windows: the .zip lacks $name" >&2; exit 1; }
+done
+echo "test-windows: $(basename "$windows_build"/kestul-*.zip) holds the programs, parambas.dat and README.md"
+
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"

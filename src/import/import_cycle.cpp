@@ -8,6 +8,7 @@
 #include "common/dos_command_lines.h"
 #include "common/cut_record.h"
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -133,6 +134,7 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
 
   StickRun run;
   for (;;) {
+    context.requireLockInPlace();
     suite::showMessageThenBlank(system.screen, message::kChecking);
     const StickImport found = importFromStick(context, run);
     nameNotFiles(context, log, found.notFiles);
@@ -163,8 +165,10 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  suite::refuseLetterCaseTwins(system.files, context.folders());
   // A second run stops here, having touched nothing, its own log line included.
-  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site, system.clock);
+  context.lock = lock.get();
   ImportLog log(context.site);
   log.started(dos::userName());
   try {

@@ -100,6 +100,7 @@ Registration registerOptimization(const Context& context) {
   fadeIn(context.system);
   screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
+  context.requireLockInPlace();
   appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
   return Registration::Appended;
 }
