@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -82,6 +83,39 @@ TEST_F(ImportLogRuns, EachRunLogsItsStartEveryOptimizationTheDrawingsAndTheEnd) 
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[6].rfind("start: ", 0), 0u);
   EXPECT_EQ(lines[7], "drawings: " + lines[4].substr(10));
+}
+
+// A plimso.exe that could not be started: the optimization is appended unmatched, and the log says
+// so with the complaint the screen showed.
+TEST_F(ImportLogRuns, AMatchingProgramThatCouldNotStartIsLogged) {
+  const struct {
+    const char* what;
+    std::optional<std::string> plimso;  // nothing: no plimso.exe at all
+    std::string complaint;
+  } cases[] = {
+      {"missing", std::nullopt, "Bad command or file name"},
+      {"a text file", "hello, world\n",
+       "Permission denied: " + inst.installText() + "plimso.exe (a text file of 13 bytes, not a program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log());
+    fs::remove(inst.install() / "plimso.exe");
+    if (c.plimso) writeFile(inst.install() / "plimso.exe", *c.plimso);
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                                   {"--seed", c.plimso ? "6" : "7", "--lines", "3", "--out",
+                                    (inst.stick() / "JOB.TXT").string()},
+                                   inst.root());
+    ASSERT_EQ(exports.exitStatus, 0) << exports.err;
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(c.complaint), std::string::npos) << result.out;
+    const std::vector<std::string> lines = events();
+    ASSERT_EQ(lines.size(), 4u) << readFile(log());
+    const std::string unmatched = ", registered unmatched: plimso.exe could not be started (" + c.complaint;
+    EXPECT_NE(lines[1].find(unmatched), std::string::npos) << lines[1];
+    EXPECT_FALSE(fs::exists(inst.stick() / "JOB.TXT")) << "taken, registered";
+  }
 }
 
 TEST_F(ImportLogRuns, AFatalErrorIsLoggedWithItsFile) {

@@ -311,19 +311,19 @@ class Checker {
       return;
     }
     const std::string host = shown(files_, dosPath);
-    if (dos::isDosProgramFile(host)) {
-      if (std::optional<std::string> emulator = dos::findEmulator(dos::environmentValue, dos::kThisHost)) {
-        items_.push_back(ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + *emulator));
-      } else {
-        items_.push_back(problem(name + " (" + host + ") cannot be started: " + dos::noEmulatorDetail(dos::environmentValue)));
-      }
-      return;
+    // What the start will do with the file, decided as the start decides it.
+    const dos::StartPlan plan = dos::startPlan(host);
+    switch (plan.way) {
+      case dos::StartPlan::Way::Emulator:
+        items_.push_back(ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + plan.emulator));
+        return;
+      case dos::StartPlan::Way::Host:
+        items_.push_back(ok(name + " is there and can be started (" + host + ")"));
+        return;
+      case dos::StartPlan::Way::Refused:
+        items_.push_back(problem(name + " (" + host + ") cannot be started: " + plan.why));
+        return;
     }
-    if (!dos::hostCanExecute(host)) {
-      items_.push_back(problem(name + " (" + host + ") cannot be started: make it executable (chmod +x)"));
-      return;
-    }
-    items_.push_back(ok(name + " is there and can be started (" + host + ")"));
   }
 
   dos::FileSystem& files_;

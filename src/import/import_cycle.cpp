@@ -57,14 +57,16 @@ void processOptimization(const Context& context, ImportLog& log) {
     throw dos::Error(error.code(), error.path(),
                      "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
-  const Registration registration = registerOptimization(context);
+  std::string matcherComplaint;
+  const Registration registration = registerOptimization(context, &matcherComplaint);
 
   OptimizationLogEntry entry;
   entry.stickFile = stickFilePath(site);
   entry.code = suite::getParam(site, suite::param::kOptimizationCounter).value_or("");
   entry.cuts = cutCounter(site) - lastCutCode;
   entry.firstCutCode = lastCutCode + 1;
-  entry.registered = registration == Registration::Appended;
+  entry.registered = registration != Registration::RegisteredBefore;
+  if (registration == Registration::AppendedUnmatched) entry.matcherNotStarted = matcherComplaint;
   log.optimization(entry);
 
   suite::showMessageThenBlank(screen, message::kDeletingStickFile);

@@ -61,7 +61,11 @@ void ImportLog::optimization(const OptimizationLogEntry& entry) {
                      " cuts";
   if (entry.cuts > 0)
     text += ", cut codes " + std::to_string(entry.firstCutCode) + " to " + std::to_string(entry.firstCutCode + entry.cuts - 1);
-  write(text + (entry.registered ? ", registered" : ", refused: registered before"));
+  if (!entry.registered) text += ", refused: registered before";
+  else if (!entry.matcherNotStarted.empty())
+    text += ", registered unmatched: plimso.exe could not be started (" + entry.matcherNotStarted + ")";
+  else text += ", registered";
+  write(text);
 }
 
 namespace {

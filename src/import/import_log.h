@@ -4,6 +4,7 @@
 //   2026-12-24 10:30:00 start: kestul 1.1.0, installation C:\ABC\ (/srv/c/ABC/), user anna
 //   2026-12-24 10:30:02 optimization A:\JOB1.TXT: code " 004", 40 cuts, cut codes 121 to 160, registered
 //   2026-12-24 10:30:03 optimization A:\JOB2.TXT: code " 005", 40 cuts, cut codes 161 to 200, refused: registered before
+//   2026-12-24 10:30:04 optimization A:\JOB3.TXT: code " 006", 40 cuts, cut codes 201 to 240, registered unmatched: plimso.exe could not be started (Bad command or file name)
 //   2026-12-24 10:30:04 drawings: 2 taken over into _dwg (WIN1.PNG, WIN2.PNG), 1 kept on the stick (BAD.PNG)
 //   2026-12-24 10:30:05 end: starting C:\ABC\vardo.exe
 //   2026-12-24 10:30:05 end: stopped by Disk full: C:\ABC\_dat\alakopa.dat (exit status 61)
@@ -41,6 +42,8 @@ struct OptimizationLogEntry {
   int64_t cuts = 0;            // cut codes given to it
   int64_t firstCutCode = 0;    // meaningful when cuts > 0
   bool registered = false;     // false: refused as registered before
+  // Registered, but plimso.exe could not be started: the complaint it left on the screen.
+  std::string matcherNotStarted;
 };
 
 class ImportLog {

@@ -10,10 +10,13 @@
 //                                   nothing but complain
 // Any other first word names a program, run with the other words as its arguments; the interpreter
 // waits for its end. Whatever fails leaves only a complaint on the screen, as DOS's does: the caller
-// is never stopped and never told.
+// is never stopped. Of a program it is told whether it ran, and where it showed (its own output on
+// this screen, or the DOS emulator's window), so that the import can log a matching program that
+// never ran and knows what the screen holds.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/command.h"
 
@@ -23,10 +26,21 @@ class FileSystem;
 class Processes;
 class Screen;
 
+struct CommandOutcome {
+  enum class Program {
+    None,           // the command was no program (or the interpreter does not tell)
+    NotStarted,     // a program that did not run: `complaint` is the line it left on the screen
+    Ran,            // a program that ran, writing on this screen
+    RanInEmulator,  // an MS-DOS program that ran in the DOS emulator's own window
+  };
+  Program program = Program::None;
+  std::string complaint;
+};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
-  virtual void run(const Command& command) = 0;
+  virtual CommandOutcome run(const Command& command) = 0;
 };
 
 std::unique_ptr<CommandInterpreter> makeCommandInterpreter(FileSystem& files, Screen& screen, Processes& processes);

@@ -19,9 +19,9 @@ using namespace testing_support;
 class Recorded final : public dos::CommandInterpreter {
  public:
   explicit Recorded(std::unique_ptr<dos::CommandInterpreter> inner) : inner_(std::move(inner)) {}
-  void run(const dos::Command& command) override {
+  dos::CommandOutcome run(const dos::Command& command) override {
     lines.push_back(command.text());
-    inner_->run(command);
+    return inner_->run(command);
   }
   std::vector<std::string> lines;
 
