@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -578,7 +579,10 @@ std::optional<fs::path> makeRunFolder() {
   std::error_code error;
   fs::path base = fs::temp_directory_path(error);
   if (error) return std::nullopt;
-  std::random_device random;
+  // Some runtimes' random_device gives the same numbers in every process: the clock is mixed in.
+  std::random_device device;
+  std::mt19937 random(device() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "kestul-dos-%08x", static_cast<unsigned>(random()));

@@ -127,7 +127,8 @@ TEST(DosProgram, PlansTheStartOfEachKindOfFile) {
   };
   fs::create_directories(bin);
 #ifdef _WIN32
-  const std::string emulator = put("bin/dosbox.exe", program);
+  put("bin/dosbox.exe", program);
+  const std::string emulator = (bin / "dosbox.exe").string();
   const std::string searchPath = bin.string();
 #else
   testing_support::writeScript(bin / "dosbox", "exit 0\n");

@@ -13,6 +13,7 @@
 #include "platform/dos_program.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 
 namespace dos {
 
@@ -107,9 +108,10 @@ Waited spawnAndWait(const Start& start) {
 int finishEmulated(const Start& start, int emulatorStatus) {
   if (!start.emulated) return emulatorStatus;
   EmulatorEnd end = finishEmulatorRun(*start.emulated, emulatorStatus);
-  if (!end.complaints.empty()) {
-    std::fwrite(end.complaints.data(), 1, end.complaints.size(), stderr);
-    std::fflush(stderr);
+  for (size_t at = 0; at < end.complaints.size();) {
+    const size_t lineEnd = end.complaints.find('\n', at);
+    writeErrorLine(std::string_view(end.complaints).substr(at, lineEnd - at));
+    at = lineEnd + 1;
   }
   return end.status;
 }
