@@ -24,8 +24,8 @@
 #include "import/context.h"
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
-#include "platform/error.h"
-#include "platform/run_program.h"
+#include "platform/dos/error.h"
+#include "platform/services/run_program.h"
 #include "sample_export/generator.h"
 
 namespace {

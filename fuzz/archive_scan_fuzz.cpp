@@ -13,8 +13,8 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
-#include "import/archive_scan.h"
-#include "platform/error.h"
+#include "import/archive/archive_scan.h"
+#include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
 namespace {

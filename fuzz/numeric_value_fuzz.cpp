@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/number_text.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

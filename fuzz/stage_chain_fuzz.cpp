@@ -6,7 +6,7 @@
 
 #include "common/folders.h"
 #include "import/stages/stage_chain.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
 namespace {

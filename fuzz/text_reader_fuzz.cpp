@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/text_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "common/installation_files.h"
 #include "import/import_cycle.h"
-#include "platform/command_interpreter.h"
-#include "platform/error.h"
-#include "platform/files.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 #include "support/in_process.h"
 #include "support/test_support.h"
 

@@ -15,9 +15,9 @@
 
 #include "common/folders.h"
 #include "common/text_record.h"
-#include "import/archive_journal.h"
-#include "platform/error.h"
-#include "platform/files.h"
+#include "import/archive/archive_journal.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 #include "support/test_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/installation_lock.h"
-#include "platform/files.h"
+#include "platform/services/installation_lock.h"
+#include "platform/dos/files.h"
 #include "support/test_support.h"
 
 namespace {

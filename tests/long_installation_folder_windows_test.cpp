@@ -4,7 +4,7 @@
 // start say that it is too long and which length works. Run under Wine.
 #include <gtest/gtest.h>
 
-#include "platform/windows_host.h"
+#include "platform/host/windows/windows_host.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/cut_record.h"
 #include "import/stages/stage_chain.h"
-#include "import/stages/stage_test_support.h"
+#include "support/stage_site.h"
 
 namespace kestul {
 namespace {

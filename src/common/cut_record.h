@@ -21,7 +21,7 @@ namespace field {
 inline constexpr int kJob = 1;            // job name
 inline constexpr int kJobReference = 2;   // job reference
 inline constexpr int kJobNumber = 3;      // job number, right-aligned in 6
-inline constexpr int kColumns53To60 = 4;  // export columns 53-60, right-aligned in 8
+inline constexpr int kColumns53To60 = 4;  // export columns 53-60, right-aligned in 8 (job date)
 inline constexpr int kColumns61To66 = 5;  // export columns 61-66, right-aligned in 6
 inline constexpr int kColumns67To72 = 6;  // export columns 67-72, trimmed
 inline constexpr int kColumns73To98 = 7;  // export columns 73-98, trimmed

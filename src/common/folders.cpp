@@ -2,7 +2,7 @@
 
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

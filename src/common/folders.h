@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/installation_lock.h"
+#include "platform/dos/files.h"
+#include "platform/services/installation_lock.h"
 
 namespace suite {
 

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace suite {
 namespace {
 
+using testing_support::errorOf;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -50,20 +52,11 @@ TEST_F(FoldersTest, FolderNamesAreTheFirstFieldPlusFixedSuffixes) {
 }
 
 TEST_F(FoldersTest, MissingOrEmptyPathDat) {
-  try {
-    loadFolders(*files);
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
-    EXPECT_EQ(e.path(), "path.dat");
-  }
+  const auto missing = errorOf([&] { loadFolders(*files); });
+  ASSERT_EQ(missing, dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(missing->path(), "path.dat");
   writeFile(dir.path() / "path.dat", "");
-  try {
-    loadFolders(*files);
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
-  }
+  EXPECT_EQ(errorOf([&] { loadFolders(*files); }), dos::ErrorCode::InputPastEndOfFile);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

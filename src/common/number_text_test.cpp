@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 namespace {

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/installation_folders.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace suite {
 namespace {
 
+using testing_support::errorOf;
 using testing_support::readFile;
 using testing_support::record;
 using testing_support::TempInstallation;
@@ -69,20 +71,11 @@ TEST_F(ParametersTest, EmptyFileFindsNothingAndStaysEmpty) {
 
 TEST_F(ParametersTest, Failures) {
   params(record({"a", "1", ""}) + "\"b\",\"2\"\r\n");
-  try {
-    get("b");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
-  }
+  EXPECT_EQ(errorOf([&] { get("b"); }), dos::ErrorCode::InputPastEndOfFile);
   std::filesystem::remove(inst.dat() / "parambas.dat");
-  try {
-    setParam(site, "a", "2");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
-    EXPECT_EQ(e.path(), site.folders.datDir + "parambas.dat");
-  }
+  const auto missing = errorOf([&] { setParam(site, "a", "2"); });
+  ASSERT_EQ(missing, dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(missing->path(), site.folders.datDir + "parambas.dat");
 }
 
 TEST_F(ParametersTest, AStopBetweenWritingAndReplacingLeavesTheOldFileWhole) {
@@ -101,13 +94,9 @@ TEST_F(ParametersTest, AFullDiskWhileWritingLeavesTheOldFileWhole) {
   std::string old = record({"kodtem", "5", ""});
   params(old);
   std::filesystem::remove_all(inst.tmp());
-  try {
-    setParam(site, "kodtem", "6");
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::PathNotFound);
-    EXPECT_EQ(e.path(), site.folders.tmpDir + "parambas.tmp");
-  }
+  const auto error = errorOf([&] { setParam(site, "kodtem", "6"); });
+  ASSERT_EQ(error, dos::ErrorCode::PathNotFound);
+  EXPECT_EQ(error->path(), site.folders.tmpDir + "parambas.tmp");
   EXPECT_EQ(paramFile(), old);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 #ifndef SUITE_VERSION
 #error "SUITE_VERSION is set by CMake"
@@ -56,7 +56,7 @@ std::string exitStatuses(const ProgramText& text) {
 
 }  // namespace
 
-int runCommandLine(int argc, const char* const* argv, const ProgramText& text, int (*work)(),
+int runWithArguments(int argc, const char* const* argv, const ProgramText& text, int (*work)(),
                    std::span<const ProgramWord> words, std::FILE* out, std::FILE* err) {
   if (argc <= 1) return work();
   const std::string_view word = argv[1];

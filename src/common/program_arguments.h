@@ -37,7 +37,7 @@ struct ProgramText {
 // Looks at the arguments and runs what they ask for: `work` without arguments, or the help, the
 // version, one of `words`, or the usage error. Returns the exit status. `out` and `err` stand for
 // standard output and error.
-int runCommandLine(int argc, const char* const* argv, const ProgramText& text, int (*work)(),
+int runWithArguments(int argc, const char* const* argv, const ProgramText& text, int (*work)(),
                    std::span<const ProgramWord> words = {}, std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace suite

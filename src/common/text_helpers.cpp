@@ -1,6 +1,6 @@
 #include "common/text_helpers.h"
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

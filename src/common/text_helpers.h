@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/short_name.h"
+#include "platform/dos/short_name.h"
 
 namespace suite {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/field_rules.h"
-#include "platform/end_of_file_mark.h"
-#include "platform/error.h"
+#include "platform/dos/end_of_file_mark.h"
+#include "platform/dos/error.h"
 
 namespace suite {
 

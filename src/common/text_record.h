@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace suite {
 

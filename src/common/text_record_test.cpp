@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace suite {
 namespace {
 
+using testing_support::errorOf;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -87,13 +89,9 @@ TEST_F(TextRecordTest, ReadingPastTheEndIsInputPastEndOfFile) {
   for (std::string bytes : {std::string(), std::string("   "), std::string("\x1A" "abc")}) {
     TextReader in = reader(bytes);
     EXPECT_EQ(in.atEnd(), bytes != "   ");
-    try {
-      in.readField();
-      FAIL() << "no error for " << testing::PrintToString(bytes);
-    } catch (const dos::Error& e) {
-      EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
-      EXPECT_EQ(e.path(), path("in.dat"));
-    }
+    const auto error = errorOf([&] { in.readField(); });
+    ASSERT_EQ(error, dos::ErrorCode::InputPastEndOfFile) << testing::PrintToString(bytes);
+    EXPECT_EQ(error->path(), path("in.dat"));
   }
   TextReader in = reader("");
   EXPECT_THROW(in.readLine(), dos::Error);
@@ -178,13 +176,9 @@ TEST_F(TextRecordTest, AppendWritesBehindTheContentsOverwritingAnEndMark) {
 }
 
 TEST_F(TextRecordTest, MissingFileIsFileNotFound) {
-  try {
-    TextReader::open(*files, path("none.dat"));
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::FileNotFound);
-    EXPECT_EQ(std::string(e.what()), "File not found: " + path("none.dat"));
-  }
+  const auto error = errorOf([&] { TextReader::open(*files, path("none.dat")); });
+  ASSERT_EQ(error, dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(std::string(error->what()), "File not found: " + path("none.dat"));
 }
 
 }  // namespace

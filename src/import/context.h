@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/folders.h"
-#include "platform/system.h"
+#include "platform/dos/system.h"
 
 namespace kestul {
 

@@ -9,12 +9,12 @@
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/text_record.h"
-#include "import/archive_extent.h"
-#include "import/archive_journal.h"
-#include "platform/dos_path.h"
-#include "platform/dos_program.h"
-#include "platform/error.h"
-#include "platform/host_probe.h"
+#include "import/archive/archive_extent.h"
+#include "import/archive/archive_journal.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_program.h"
+#include "platform/dos/error.h"
+#include "platform/services/host_probe.h"
 
 namespace kestul {
 

@@ -1,21 +1,23 @@
 #include "import/import_cycle.h"
 
-#include "common/command_line.h"
+#include <iterator>
+
+#include "common/dos_command_lines.h"
 #include "common/installation_files.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
-#include "import/archive_journal.h"
+#include "import/archive/archive_journal.h"
 #include "import/context.h"
-#include "import/fades.h"
+#include "import/import_fades.h"
 #include "import/import_log.h"
-#include "import/messages.h"
+#include "import/message_texts.h"
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_import.h"
-#include "platform/error.h"
-#include "platform/host_probe.h"
+#include "platform/dos/error.h"
+#include "platform/services/host_probe.h"
 
 namespace kestul {
 
@@ -40,9 +42,10 @@ void processOptimization(const Context& context, ImportLog& log) {
   const suite::Installation& site = context.site;
   const int64_t lastCutCode = cutCounter(site);
   try {
-    for (const Stage& stage : kStageChain) {
-      suite::showMessageThenBlank(screen, stage.message);
-      stage.run(site);
+    static_assert(std::size(message::kStageMessages) == kStageChain.size());
+    for (size_t i = 0; i < kStageChain.size(); ++i) {
+      suite::showMessageThenBlank(screen, *message::kStageMessages[i]);
+      kStageChain[i].run(site);
     }
   } catch (const dos::Error& error) {
     // A stage names only its temporary file ("Input past end of file: ...\simia02.tmp" for an empty

@@ -2,7 +2,7 @@
 // hand-over to the suite's main application.
 #pragma once
 
-#include "platform/system.h"
+#include "platform/dos/system.h"
 
 namespace kestul {
 

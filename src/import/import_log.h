@@ -30,7 +30,7 @@
 
 #include "common/folders.h"
 #include "import/transfer/drawings.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

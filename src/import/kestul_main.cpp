@@ -6,7 +6,7 @@
 #include "common/program_arguments.h"
 #include "import/health_check.h"
 #include "import/import_cycle.h"
-#include "platform/run_program.h"
+#include "platform/services/run_program.h"
 
 namespace {
 
@@ -49,4 +49,4 @@ constexpr suite::ProgramWord kWords[] = {{"--check", runCheck}};
 
 }  // namespace
 
-int main(int argc, char** argv) { return suite::runCommandLine(argc, argv, kText, runImport, kWords); }
+int main(int argc, char** argv) { return suite::runWithArguments(argc, argv, kText, runImport, kWords); }

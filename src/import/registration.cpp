@@ -8,17 +8,17 @@
 #include <optional>
 #include <vector>
 
-#include "common/command_line.h"
+#include "common/dos_command_lines.h"
 #include "common/cut_record.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "import/archive_extent.h"
-#include "import/archive_journal.h"
-#include "import/archive_scan.h"
-#include "import/fades.h"
-#include "import/messages.h"
+#include "import/archive/archive_append.h"
+#include "import/archive/archive_extent.h"
+#include "import/archive/archive_scan.h"
+#include "import/import_fades.h"
+#include "import/message_texts.h"
 #include "import/stages/stage_files.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 
@@ -81,115 +81,6 @@ RegistrationCheck checkRegistration(const Context& context) {
 
 bool checkAlreadyRegistered(const Context& context) { return checkRegistration(context).registered; }
 
-namespace {
-
-// The text the append adds to the archive: each field of the records a line of its own, the field in
-// double quotes, then CR LF. Its length is known before a byte of it is written (the journal notes
-// it); the text itself is held when it comes to no more than kHeldText bytes (an optimization of some
-// 6,000 cuts), so that the records are read once, and a larger one is read again as it is written.
-struct ArchiveText {
-  static constexpr size_t kHeldText = size_t{2} << 20;
-  // Written in pieces of this size, so that the text is not copied whole into the writer's buffer.
-  static constexpr size_t kPiece = size_t{64} << 10;
-
-  uint64_t length = 0;
-  std::optional<std::string> held;
-};
-
-void appendLine(std::string& text, std::string_view field) {
-  const size_t at = text.size();
-  text.resize(at + field.size() + 4);
-  char* out = text.data() + at;
-  *out++ = '"';
-  out = std::copy(field.begin(), field.end(), out);
-  std::memcpy(out, "\"\r\n", 3);
-}
-
-ArchiveText archiveTextOf(const Context& context, const std::string& records) {
-  ArchiveText text;
-  text.held.emplace();
-  text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
-  suite::TextReader in = suite::TextReader::open(context.files(), records);
-  std::string field;  // one string for every field: its room is kept from one to the next
-  while (!in.atEnd()) {
-    in.readFields({&field, 1});
-    text.length += field.size() + 4;
-    if (!text.held) continue;
-    if (text.length > ArchiveText::kHeldText)
-      text.held.reset();
-    else
-      appendLine(*text.held, field);
-  }
-  return text;
-}
-
-// Where the append begins and what it is to reach, before a byte of it is written, and the text it
-// adds (`text`). An archive whose data ends before its last 128 bytes is refused (archive_extent.h).
-// Where the data ends is the duplicate check's figure (`scanned`) while the archive has the length the
-// check saw; an archive that the check did not read, or that has changed since, is measured again.
-AppendNote noteAppend(const Context& context, const std::string& archive, const std::string& records,
-                      const std::optional<ArchiveExtent>& scanned, ArchiveText& text) {
-  AppendNote note;
-  note.checksum = kChecksumOfNothing;
-  if (context.files().exists(archive)) {
-    std::optional<uint64_t> checksum;
-    if (scanned && lengthOf(*context.files().openInput(archive)) == scanned->length) {
-      refuseStrayEndMark(*scanned, archive);
-      note.length = scanned->dataEnd;
-      checksum = checksumBefore(*context.files().openInput(archive), note.length);
-    }
-    if (!checksum) {
-      note.length = requireAppendableArchive(context.files(), archive).dataEnd;
-      checksum = checksumBefore(*context.files().openInput(archive), note.length);
-      if (!checksum)
-        throw dos::Error(dos::ErrorCode::DeviceIoError, archive, "the archive changed while it was being read");
-    }
-    note.checksum = *checksum;
-  }
-  text = archiveTextOf(context, records);
-  note.target = note.length + text.length;
-  return note;
-}
-
-void appendToArchive(const Context& context, const std::optional<ArchiveExtent>& scanned) {
-  const std::string records = stageFile(context.site, kArchiveRecords);
-  const std::string archivePath = suite::archiveFile(context.folders());
-  ArchiveText text;
-  const AppendNote note = noteAppend(context, archivePath, records, scanned, text);
-  std::optional<suite::TextReader> in;
-  if (!text.held) in.emplace(suite::TextReader::open(context.files(), records));
-  suite::TextWriter archive = suite::TextWriter::open(context.files(), archivePath, dos::OpenMode::Append);
-  const uint64_t before = archive.length();
-  if (before != note.length)
-    throw dos::Error(dos::ErrorCode::DeviceIoError, archivePath, "the archive changed while it was being read");
-  // The journal makes the append all or nothing across a stop as well (see archive_journal.h).
-  openArchiveJournal(context.site, note);
-  try {
-    if (text.held) {
-      const std::string_view held = *text.held;
-      for (size_t at = 0; at < held.size(); at += ArchiveText::kPiece)
-        archive.writeBytes(held.substr(at, ArchiveText::kPiece));
-    } else {
-      while (!in->atEnd()) archive.writeRecord({in->readField()});
-    }
-    archive.sync();
-    archive.close();
-  } catch (const dos::Error&) {
-    try {
-      archive.truncate(before);
-      archive.close();
-    } catch (const dos::Error&) {
-      // The first error is the one to report; the archive's own failure would hide it.
-    }
-    throw;
-  }
-  // Should this fail, the journal stays open: the next start cuts the append back, and the stick
-  // file, not yet deleted, is imported again.
-  closeArchiveJournal(context.site, note);
-}
-
-}  // namespace
-
 void requireAppendableArchive(const Context& context) {
   const std::string archive = suite::archiveFile(context.folders());
   if (context.files().exists(archive)) requireAppendableArchive(context.files(), archive);
@@ -214,7 +105,7 @@ Registration registerOptimization(const Context& context, std::string* matcherCo
   using Program = dos::CommandOutcome::Program;
   if (matcher.program != Program::NotStarted && matcher.program != Program::RanInEmulator) screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
-  appendToArchive(context, check.archive);
+  appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
   if (matcher.program == Program::NotStarted) {
     if (matcherComplaint != nullptr) *matcherComplaint = matcher.complaint;
     return Registration::AppendedUnmatched;

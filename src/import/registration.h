@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "import/archive_extent.h"
+#include "import/archive/archive_extent.h"
 #include "import/context.h"
 
 namespace kestul {

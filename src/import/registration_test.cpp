@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "common/cut_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/fakes.h"
 #include "support/installation_folders.h"
+#include "support/errors.h"
 #include "support/test_support.h"
 
 namespace kestul {
@@ -107,13 +108,9 @@ TEST_F(RegistrationTest, DamagedArchiveFailsOnlyWhenAKeyIsStillUnfound) {
   archive(damaged);
   EXPECT_TRUE(checkAlreadyRegistered(context));  // every key found before the broken end
   cuts({K1, K2});
-  try {
-    checkAlreadyRegistered(context);
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(e.path(), context.folders().datDir + "alakopa.dat");
-  }
+  const auto error = errorOf([&] { checkAlreadyRegistered(context); });
+  ASSERT_EQ(error, dos::ErrorCode::InputPastEndOfFile);
+  EXPECT_EQ(error->path(), context.folders().datDir + "alakopa.dat");
 }
 
 TEST_F(RegistrationTest, EmptyCutFileWithAnArchiveIsInputPastEnd) {
@@ -216,13 +213,9 @@ TEST_F(RegistrationTest, FullDiskDuringTheAppendLeavesTheArchiveAsItWas) {
   writeFile(inst.tmp() / "simia07.tmp", many);
   DiskFullFileSystem full(*files, "alakopa.dat", 100000);
   Context failing{system, {full, foldersOf(inst)}};
-  try {
-    registerOptimization(failing);
-    FAIL();
-  } catch (const dos::Error& e) {
-    EXPECT_EQ(e.code(), dos::ErrorCode::DiskFull);
-    EXPECT_EQ(e.path(), context.folders().datDir + "alakopa.dat");
-  }
+  const auto error = errorOf([&] { registerOptimization(failing); });
+  ASSERT_EQ(error, dos::ErrorCode::DiskFull);
+  EXPECT_EQ(error->path(), context.folders().datDir + "alakopa.dat");
   // Cut back to the length before the append (the end mark, which nothing reads, was overwritten).
   EXPECT_EQ(readFile(inst.dat() / "alakopa.dat"), before);
 }

@@ -2,7 +2,7 @@
 // folder, then starts the suite's program galdrimo.exe in its place. Started without arguments it
 // asks nothing.
 #include "common/program_arguments.h"
-#include "platform/run_program.h"
+#include "platform/services/run_program.h"
 #include "upgrade/upgrade_run.h"
 
 namespace {
@@ -35,4 +35,4 @@ int runUpgrade() { return dos::runProgram(sorpa::runUpgrade); }
 
 }  // namespace
 
-int main(int argc, char** argv) { return suite::runCommandLine(argc, argv, kText, runUpgrade); }
+int main(int argc, char** argv) { return suite::runWithArguments(argc, argv, kText, runUpgrade); }

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "common/command_line.h"
-#include "common/fade.h"
+#include "common/dos_command_lines.h"
+#include "common/background_fade.h"
 #include "common/installation_files.h"
-#include "common/message.h"
+#include "common/show_message.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_record.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/folders.h"
-#include "platform/system.h"
+#include "platform/dos/system.h"
 
 namespace sorpa {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/command_interpreter.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/forwarding_files.h"
-#include "platform/codepage737.h"
-#include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "platform/dos/forwarding_files.h"
+#include "platform/dos/codepage737.h"
+#include "platform/dos/process.h"
+#include "platform/dos/screen.h"
 
 namespace testing_support {
 

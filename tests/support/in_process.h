@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/command_interpreter.h"
-#include "platform/system.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/system.h"
 #include "support/fakes.h"
 
 namespace testing_support {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/files.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 
 namespace testing_support {
 

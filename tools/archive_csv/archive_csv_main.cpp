@@ -1,5 +1,6 @@
-// archive_csv: the cut archive alakopa.dat as CSV in UTF-8, for a spreadsheet.
+// archive_csv: the cut archive alakopa.dat as CSV in UTF-8, or as an Excel workbook, for a spreadsheet.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -8,31 +9,58 @@
 
 #include "archive_csv/archive_reader.h"
 #include "archive_csv/csv_export.h"
+#if ARCHIVE_CSV_XLSX
+#include "archive_csv/xlsx_export.h"
+#endif
 #include "common/folders.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "import/archive_extent.h"
-#include "platform/error.h"
-#include "platform/files.h"
+#include "import/archive/archive_extent.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: archive_csv [--excel] [--out FILE] [ARCHIVE]\n"
+#if ARCHIVE_CSV_XLSX
+    "       archive_csv --xlsx --out FILE.xlsx [ARCHIVE]\n"
+#endif
     "\n"
     "Writes the cut archive as CSV (UTF-8, a header row, one row per record) to standard output or\n"
-    "to FILE. ARCHIVE is the path of alakopa.dat; without it the archive of the installation that\n"
-    "path.dat in the current folder names is read. An archive that ends inside a record is reported\n"
-    "with the record's number; the whole records before it are written, and the exit status is 1.\n"
-    "So is an end-of-file mark (1Ah) that ends the data more than 128 bytes before the file's end:\n"
-    "the import refuses to append to such an archive.\n"
+    "to FILE, or with --xlsx as an Excel workbook. ARCHIVE is the path of alakopa.dat; without it the\n"
+    "archive of the installation that path.dat in the current folder names is read. An archive that\n"
+    "ends inside a record is reported with the record's number; the whole records before it are\n"
+    "written, and the exit status is 1. So is an end-of-file mark (1Ah) that ends the data more than\n"
+    "128 bytes before the file's end: the import refuses to append to such an archive.\n"
     "\n"
-    "  --excel    for Excel in a Greek locale: a UTF-8 byte-order mark, ';' between the fields, and\n"
-    "             every column named in words (\"job reference\", \"export columns 53-60\", ...)\n";
+    "  --excel    CSV for Excel in a Greek locale: a UTF-8 byte-order mark, ';' between the fields,\n"
+    "             the lengths and counts with the decimal comma (\"1,50\"), so that they are numbers,\n"
+    "             and every column named in words (\"job reference\", \"job date\", \"cut code\", ...).\n"
+    "             The spreadsheet still reads a code such as \" 001\" as the number 1 and the job date\n"
+    "             by its own rules: --xlsx keeps both.\n"
+#if ARCHIVE_CSV_XLSX
+    "  --xlsx     an Excel workbook (.xlsx) written to the --out FILE, in any locale: the lengths and\n"
+    "             counts number cells, the job date (day/month/year in the archive) a date cell, the\n"
+    "             codes text cells exactly as they stand (\" 001\"), the Greek texts in Unicode; the\n"
+    "             columns named as with --excel, the header row frozen, the widths fitted. A field\n"
+    "             that is not the number or date of its column is text as it stands; a two-digit\n"
+    "             year is 1980-2079. The workbook is written as FILE.part and renamed to FILE once\n"
+    "             complete. An archive of more than 1,048,575 records goes on in the worksheets\n"
+    "             \"cuts 2\", \"cuts 3\", ...\n";
+#else
+    "  --xlsx     (not in this build: it was built without libxlsxwriter)\n";
+#endif
 
 int usageError(std::string_view problem) {
   std::cerr << "archive_csv: " << problem << "\n" << kUsage;
   return 2;
+}
+
+// Whether the output would overwrite the archive it is made from.
+bool isTheArchive(const std::string& outPath, const std::string& archivePath) {
+  std::error_code error;
+  return std::filesystem::equivalent(outPath, archivePath, error);
 }
 
 }  // namespace
@@ -41,6 +69,7 @@ int main(int argc, char** argv) {
   std::string outPath;
   std::string archivePath;
   const archive_tools::CsvForm* form = &archive_tools::plainCsv();
+  bool workbook = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -49,6 +78,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--excel") {
       form = &archive_tools::spreadsheetCsv();
+    } else if (arg == "--xlsx") {
+      workbook = true;
     } else if (arg == "--out") {
       if (++i >= argc) return usageError("--out needs a file");
       outPath = argv[i];
@@ -59,25 +90,53 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (workbook) {
+#if !ARCHIVE_CSV_XLSX
+    return usageError("--xlsx: this archive_csv was built without libxlsxwriter");
+#endif
+    if (form != &archive_tools::plainCsv()) return usageError("--xlsx and --excel: give one of them");
+    if (outPath.empty()) return usageError("--xlsx needs --out FILE");
+  }
+
   try {
     std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
     if (archivePath.empty()) archivePath = suite::archiveFile(suite::loadFolders(*files));
     archive_tools::ArchiveReader archive(suite::TextReader::open(*files, archivePath));
+    // The workbook is made beside its name, as FILE.part.
+    const std::string archiveFile = files->hostPath(archivePath);
+    if (!outPath.empty() &&
+        (isTheArchive(outPath, archiveFile) || (workbook && isTheArchive(outPath + ".part", archiveFile)))) {
+      std::cerr << "archive_csv: " << outPath << ": the export would overwrite the archive "
+                << dos::displayPath(archivePath) << "\n";
+      return 2;
+    }
 
-    std::ofstream file;
-    if (!outPath.empty()) {
-      file.open(outPath, std::ios::binary | std::ios::trunc);
-      if (!file) {
-        std::cerr << "archive_csv: cannot create " << outPath << "\n";
+    archive_tools::ExportOutcome outcome;
+    if (workbook) {
+#if ARCHIVE_CSV_XLSX
+      try {
+        outcome = archive_tools::writeArchiveXlsx(archive, outPath);
+      } catch (const archive_tools::XlsxWriteError& error) {
+        std::cerr << "archive_csv: " << error.what() << "\n";
         return 1;
       }
-    }
-    std::ostream& out = outPath.empty() ? std::cout : file;
-    archive_tools::CsvOutcome outcome = archive_tools::writeArchiveCsv(archive, out, *form);
-    out.flush();
-    if (!out) {
-      std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : outPath) << "\n";
-      return 1;
+#endif
+    } else {
+      std::ofstream file;
+      if (!outPath.empty()) {
+        file.open(outPath, std::ios::binary | std::ios::trunc);
+        if (!file) {
+          std::cerr << "archive_csv: cannot create " << outPath << "\n";
+          return 1;
+        }
+      }
+      std::ostream& out = outPath.empty() ? std::cout : file;
+      outcome = archive_tools::writeArchiveCsv(archive, out, *form);
+      out.flush();
+      if (!out) {
+        std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : outPath) << "\n";
+        return 1;
+      }
     }
     if (outcome.ending == archive_tools::RecordRead::Incomplete) {
       std::cerr << archive_tools::incompleteMessage(dos::displayPath(archivePath), outcome.brokenRecord,

@@ -1,6 +1,6 @@
 #include "archive_csv/archive_reader.h"
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace archive_tools {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage737.h"
-#include "platform/files.h"
+#include "platform/dos/codepage737.h"
+#include "platform/dos/files.h"
 #include "support/test_support.h"
 
 namespace archive_tools {
@@ -125,7 +125,8 @@ TEST(CsvColumnNames, TheSpreadsheetNamesEveryFieldInWords) {
     EXPECT_EQ(name.find(';'), std::string::npos) << name;
   }
   EXPECT_EQ(names[1], "job reference");
-  EXPECT_EQ(names[3], "export columns 53-60");
+  EXPECT_EQ(names[3], "job date");
+  EXPECT_EQ(names[4], "export columns 61-66");
   EXPECT_EQ(names[suite::field::kCutCode - 1], "cut code");
   EXPECT_EQ(names[suite::field::kStock - 1], "stock bar");
 }
@@ -183,6 +184,11 @@ TEST(ArchiveCsvProgram, ForExcelWritesAByteOrderMarkSemicolonsAndNamedColumns) {
   TempDir dir;
   std::vector<Row> records = sampleRecords();
   records[1][2] = "a;b";
+  records[1][7] = "   2";   // the count's copy
+  records[1][15] = "   .45";
+  records[1][19] = "45";
+  records[1][28] = "   2";  // the count
+  records[1][31] = "  1.50";
   writeFile(dir.path() / "alakopa.dat", archiveOf(records));
   auto result = runBinary(ARCHIVE_CSV_BINARY, {"--excel", "--out", "cuts.csv", "alakopa.dat"}, dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -193,15 +199,25 @@ TEST(ArchiveCsvProgram, ForExcelWritesAByteOrderMarkSemicolonsAndNamedColumns) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], Row(spreadsheetColumnNames().begin(), spreadsheetColumnNames().end()));
   EXPECT_EQ(rows[1], records[0]);
-  EXPECT_EQ(rows[2], records[1]);
+  // The lengths and counts as a Greek spreadsheet reads numbers; the codes and texts as they stand.
+  Row expected = records[1];
+  expected[7] = "2";
+  expected[15] = "0,45";
+  expected[16] = "1,50";
+  expected[28] = "2";
+  expected[31] = "1,50";
+  EXPECT_EQ(rows[2], expected);
+  EXPECT_EQ(rows[1][32], " 001");
   EXPECT_NE(bytes.find("Ταμπλάς, διπλός;"), std::string::npos) << "a comma needs no quotes";
   EXPECT_NE(bytes.find("\"a;b\""), std::string::npos);
+  EXPECT_NE(bytes.find(";0,45;1,50;"), std::string::npos) << "a decimal comma needs no quotes";
 
   // Without the option: the plain CSV as before, its header unchanged.
   result = runBinary(ARCHIVE_CSV_BINARY, {"alakopa.dat"}, dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out.substr(0, 4), "job,");
   EXPECT_EQ(parseCsv(result.out)[0], Row(csvColumnNames().begin(), csvColumnNames().end()));
+  EXPECT_EQ(parseCsv(result.out)[2], records[1]) << "the plain CSV keeps the numbers' blanks and points";
 }
 
 // The byte 1Ah ends the data: the records before it are written, and a mark further than 128 bytes
@@ -229,6 +245,19 @@ TEST(ArchiveCsvProgram, ReportsAStrayEndOfFileMark) {
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(parseCsv(result.out).size(), 3u);
+  }
+}
+
+TEST(ArchiveCsvProgram, RefusesToWriteOverTheArchive) {
+  TempDir dir;
+  const std::string archive = archiveOf(sampleRecords());
+  writeFile(dir.path() / "alakopa.dat", archive);
+  for (const char* out : {"alakopa.dat", "./alakopa.dat"}) {
+    SCOPED_TRACE(out);
+    auto result = runBinary(ARCHIVE_CSV_BINARY, {"--out", out, "alakopa.dat"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, std::string("archive_csv: ") + out + ": the export would overwrite the archive alakopa.dat\n");
+    EXPECT_EQ(readFile(dir.path() / "alakopa.dat"), archive);
   }
 }
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "convert.h"
-#include "platform/dos_path.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/short_name.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "platform/dos/short_name.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/number_text.h"
-#include "platform/codepage737.h"
+#include "platform/dos/codepage737.h"
 
 namespace standins {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage737.h"
-#include "platform/files.h"
+#include "platform/dos/codepage737.h"
+#include "platform/dos/files.h"
 #include "support/test_support.h"
 
 namespace standins {

@@ -7,8 +7,8 @@
 #include "common/folders.h"
 #include "common/installation_files.h"
 #include "common/text_record.h"
-#include "platform/error.h"
-#include "platform/files.h"
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
 #include "standins/archive_summary.h"
 
 int main() {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "import/stages/stage_test_support.h"
+#include "support/stage_site.h"
 
 namespace kestul {
 namespace {

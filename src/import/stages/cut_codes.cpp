@@ -11,7 +11,7 @@
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
 #include "import/stages/stage_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

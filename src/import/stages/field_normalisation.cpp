@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/message.h"
+#include "common/show_message.h"
 #include "common/number_text.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

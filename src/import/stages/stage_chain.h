@@ -1,13 +1,12 @@
 // The seven processing stages, in the order an import runs them: each takes the file the one before
-// wrote (stage_files.h) and hands its own on. The import shows a stage's message before it runs it.
+// wrote (stage_files.h) and hands its own on. The stages show nothing: the import cycle shows each
+// stage's message before it runs it.
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "common/folders.h"
-#include "import/messages.h"
 #include "import/stages/bar_codes.h"
 #include "import/stages/bar_grouping.h"
 #include "import/stages/character_conversion.h"
@@ -20,20 +19,19 @@
 namespace kestul {
 
 struct Stage {
-  const std::string& message;  // shown before the stage runs
   void (*run)(const suite::Installation&);
   std::string_view input;   // the stage file it reads
   std::string_view output;  // the stage file it leaves for the next
 };
 
 inline constexpr std::array<Stage, 7> kStageChain = {{
-    {message::kConverting, convertOptimizationFile, kExportCopy, kConvertedLines},
-    {message::kNormalising, normaliseFields, kConvertedLines, kNormalised},
-    {message::kGroupingBars, groupBars, kNormalised, kBarsGrouped},
-    {message::kGroupingCuts, groupCuts, kBarsGrouped, kCutsGrouped},
-    {message::kCodingCuts, codeCuts, kCutsGrouped, kCoded},
-    {message::kCodingBars, codeBars, kCoded, kCoded},
-    {message::kCodingOptimization, codeOptimization, kCoded, kArchiveRecords},
+    {convertOptimizationFile, kExportCopy, kConvertedLines},
+    {normaliseFields, kConvertedLines, kNormalised},
+    {groupBars, kNormalised, kBarsGrouped},
+    {groupCuts, kBarsGrouped, kCutsGrouped},
+    {codeCuts, kCutsGrouped, kCoded},
+    {codeBars, kCoded, kCoded},
+    {codeOptimization, kCoded, kArchiveRecords},
 }};
 
 // Runs every stage in turn, without messages: simia00.tmp to simia07.tmp.

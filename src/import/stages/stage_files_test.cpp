@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "import/stages/stage_chain.h"
-#include "import/stages/stage_test_support.h"
+#include "support/stage_site.h"
 #include "support/fakes.h"
 
 namespace kestul {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/block_bits.h"
+#include "import/blocks/block_bits.h"
 
 namespace kestul {
 

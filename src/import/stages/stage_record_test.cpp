@@ -9,7 +9,7 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
 namespace kestul {

@@ -4,14 +4,14 @@
 #include <memory>
 #include <optional>
 
-#include "common/command_line.h"
+#include "common/dos_command_lines.h"
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
-#include "import/messages.h"
+#include "import/message_texts.h"
 #include "import/transfer/listing.h"
-#include "platform/error.h"
-#include "platform/short_name.h"
+#include "platform/dos/error.h"
+#include "platform/dos/short_name.h"
 
 namespace kestul {
 

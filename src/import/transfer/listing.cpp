@@ -1,12 +1,12 @@
 #include "import/transfer/listing.h"
 
-#include "common/command_line.h"
+#include "common/dos_command_lines.h"
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
 #include "common/text_record.h"
-#include "platform/error.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

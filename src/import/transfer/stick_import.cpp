@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/command_line.h"
+#include "common/dos_command_lines.h"
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -10,8 +10,8 @@
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
 #include "import/transfer/listing.h"
-#include "platform/copy_contents.h"
-#include "platform/error.h"
+#include "platform/dos/copy_contents.h"
+#include "platform/dos/error.h"
 
 namespace kestul {
 

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "platform/dos/error.h"
+#include "platform/dos/files.h"
+#include "support/errors.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::errorOf;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// A folder tree with a stick mapped to drive A:
+//   Stick/Optim1.txt, Stick/Optimization 2026.txt, My Folder/a.dat
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.path() / "Stick");
+    fs::create_directories(dir.path() / "My Folder");
+    writeFile(dir.path() / "Stick" / "Optim1.txt", "optim1");
+    writeFile(dir.path() / "Stick" / "Optimization 2026.txt", "long");
+    writeFile(dir.path() / "My Folder" / "a.dat", "a");
+    ::setenv("DOS_DRIVE_A", (dir.path() / "Stick").c_str(), 1);
+    ::unsetenv("DOS_DRIVE_B");
+  }
+  void TearDown() override { ::unsetenv("DOS_DRIVE_A"); }
+
+  std::string root() const { return dir.path().string(); }
+
+  TempDir dir;
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+};
+
+TEST_F(HostFiles, ResolvesDosPaths) {
+  const struct {
+    std::string path;
+    std::string contents;
+  } cases[] = {
+      {"A:\\OPTIM1.TXT", "optim1"},                  // mapped drive, case-insensitive file
+      {"a:/optim1.txt", "optim1"},                   // lower-case drive letter, "/" separator
+      {"A:OPTIM1.TXT", "optim1"},                    // drive without separator: its root
+      {"A:\\OPTIMI~1.TXT", "long"},                  // alias back to the long host name
+      {"A:\\optimization 2026.TXT", "long"},         // long name itself, any case
+      {root() + "/stick\\Optim1.TXT", "optim1"},     // mixed separators, folder in another case
+      {root() + "\\STICK\\optim1.txt", "optim1"},    // a host path written with "\" throughout
+      {root() + "/My Folder/A.DAT", "a"},            // a blank in a folder name
+      {root() + "/MY FOLDER/a.dat", "a"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<dos::InputFile> in;
+    ASSERT_NO_THROW(in = files->openInput(c.path)) << c.path;
+    char buffer[32];
+    size_t got = in->read(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got), c.contents) << c.path;
+  }
+}
+
+TEST_F(HostFiles, TellsMissingFileFromMissingFolder) {
+  const struct {
+    std::string path;
+    dos::ErrorCode code;
+  } cases[] = {
+      {"B:\\X.TXT", dos::ErrorCode::PathNotFound},  // a drive that is mapped nowhere
+      {"A:\\MISSING.TXT", dos::ErrorCode::FileNotFound},
+      {"A:\\NOFOLDER\\X.TXT", dos::ErrorCode::PathNotFound},
+      {root() + "/Stick/missing.txt", dos::ErrorCode::FileNotFound},
+      {root() + "/nofolder/x.txt", dos::ErrorCode::PathNotFound},
+      {root() + "/nofolder/deeper/x.txt", dos::ErrorCode::PathNotFound},
+      {root() + "/Stick/Optim1.txt/x", dos::ErrorCode::PathNotFound},  // a file on the way
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { files->openInput(c.path); }), c.code) << c.path;
+    EXPECT_EQ(errorOf([&] { files->remove(c.path); }), c.code) << c.path;
+  }
+}
+
+TEST_F(HostFiles, NewFileKeepsItsNameAsWritten) {
+  auto out = files->openOutput(root() + "/STICK/NewFile.Txt", dos::OpenMode::Output);
+  out->write("new");
+  out->close();
+  EXPECT_EQ(readFile(dir.path() / "Stick" / "NewFile.Txt"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "STICK"));
+}
+
+// Skipping seeks in a file and reads past the bytes of a pipe; either way it stops at the end.
+TEST_F(HostFiles, SkipMovesOnToTheEndAndNoFurther) {
+  const fs::path file = dir.path() / "skip.dat";
+  const fs::path fifo = dir.path() / "skip.fifo";
+  writeFile(file, "0123456789");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { writeFile(fifo, "0123456789"); });
+  for (const fs::path& path : {file, fifo}) {
+    SCOPED_TRACE(path.string());
+    std::unique_ptr<dos::InputFile> in = files->openInput(path.string());
+    char bytes[4] = {};
+    EXPECT_EQ(in->skip(3), 3u);
+    ASSERT_EQ(in->read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "34");
+    EXPECT_EQ(in->skip(UINT64_MAX), 5u);
+    EXPECT_EQ(in->skip(1), 0u);
+    EXPECT_EQ(in->read(bytes, sizeof bytes), 0u);
+  }
+  writer.join();
+}
+
+TEST_F(HostFiles, OutputEmptiesAnExistingFile) {
+  auto out = files->openOutput("A:\\optim1.txt", dos::OpenMode::Output);
+  out->write("x");
+  out->close();
+  EXPECT_EQ(readFile(dir.path() / "Stick" / "Optim1.txt"), "x");
+}
+
+TEST_F(HostFiles, AppendStartsAtTheFirstEndMarkAmongTheLast128Bytes) {
+  const std::string early = "a\x1A" + std::string(200, 'b');  // the mark lies before the last 128 bytes
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"", "+"},
+      {"abc", "abc+"},
+      {"abc\x1A", "abc+"},
+      {"abc\x1A" "def\x1A", "abc+"},
+      {early, early + "+"},
+      {std::string(300, 'c') + "\x1A", std::string(300, 'c') + "+"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir.path() / "log.dat", c.before);
+    auto out = files->openOutput(root() + "/log.dat", dos::OpenMode::Append);
+    EXPECT_EQ(out->length(), c.after.size() - 1);
+    out->write("+");
+    out->close();
+    EXPECT_EQ(readFile(dir.path() / "log.dat"), c.after) << c.before.size() << " bytes before";
+  }
+}
+
+TEST_F(HostFiles, AppendCreatesAMissingFile) {
+  auto out = files->openOutput(root() + "/new.dat", dos::OpenMode::Append);
+  out->write("x");
+  out->close();
+  EXPECT_EQ(readFile(dir.path() / "new.dat"), "x");
+}
+
+TEST_F(HostFiles, RenameNeverOverwrites) {
+  writeFile(dir.path() / "Stick" / "02.vel", "two");
+  EXPECT_EQ(errorOf([&] { files->rename("A:\\02.VEL", "A:\\OPTIM1.TXT"); }), dos::ErrorCode::FileAlreadyExists);
+  EXPECT_EQ(readFile(dir.path() / "Stick" / "02.vel"), "two");
+  EXPECT_EQ(readFile(dir.path() / "Stick" / "Optim1.txt"), "optim1");
+
+  EXPECT_EQ(errorOf([&] { files->rename("A:\\03.VEL", "A:\\04.VEL"); }), dos::ErrorCode::FileNotFound);
+
+  EXPECT_EQ(errorOf([&] { files->rename("A:\\02.VEL", root() + "/My Folder/01.vel"); }), std::nullopt);
+  EXPECT_EQ(readFile(dir.path() / "My Folder" / "01.vel"), "two");
+  EXPECT_FALSE(fs::exists(dir.path() / "Stick" / "02.vel"));
+}
+
+TEST_F(HostFiles, ReplaceMovesOverAnExistingFile) {
+  writeFile(dir.path() / "parambas.tmp", "new");
+  writeFile(dir.path() / "parambas.dat", "old");
+  files->replace(root() + "/PARAMBAS.TMP", root() + "/parambas.dat");
+  EXPECT_EQ(readFile(dir.path() / "parambas.dat"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "parambas.tmp"));
+}
+
+TEST_F(HostFiles, ExistsAndIsFolderTellFilesFromFolders) {
+  EXPECT_TRUE(files->exists("A:\\OPTIM1.TXT"));
+  EXPECT_FALSE(files->exists(root() + "/stick"));
+  EXPECT_TRUE(files->isFolder(root() + "/stick"));
+  EXPECT_TRUE(files->isFolder("A:\\"));
+  EXPECT_FALSE(files->isFolder("A:\\OPTIM1.TXT"));
+  EXPECT_FALSE(files->exists("A:\\NOFOLDER\\X.TXT"));
+}
+
+TEST_F(HostFiles, ListsEntriesWithShortNames) {
+  std::vector<dos::DirEntry> entries = files->list(root());
+  ASSERT_EQ(entries.size(), 2u);
+  for (const dos::DirEntry& entry : entries) {
+    EXPECT_TRUE(entry.isDirectory) << entry.hostName;
+    EXPECT_EQ(entry.shortName, entry.hostName == "Stick" ? "STICK" : "MYFOLD~1");
+  }
+  std::vector<dos::DirEntry> stick = files->list("a:");
+  ASSERT_EQ(stick.size(), 2u);
+  for (const dos::DirEntry& entry : stick) {
+    EXPECT_FALSE(entry.isDirectory);
+    EXPECT_EQ(entry.shortName, entry.hostName == "Optim1.txt" ? "OPTIM1.TXT" : "OPTIMI~1.TXT");
+    EXPECT_EQ(entry.size, entry.hostName == "Optim1.txt" ? 6u : 4u);
+  }
+  EXPECT_EQ(errorOf([&] { files->list(root() + "/nofolder"); }), dos::ErrorCode::PathNotFound);
+}
+
+}  // namespace

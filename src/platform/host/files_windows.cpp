@@ -1,0 +1,306 @@
+// The file primitives of a Windows host (host_files.h), through the wide-character Win32 API.
+//
+// Paths stay native: "C:\ABC\" is the folder C:\ABC\ of the host, unless DOS_DRIVE_C names another
+// folder for the drive. The file system matches names without regard to letter case itself; the
+// aliases of long names are the DOS layer's own (short_name.h), never the file system's short names,
+// which are often switched off and numbered differently: a match through one does not count here.
+#include "platform/dos/error.h"
+#include "platform/dos/host_files.h"
+#include "platform/dos/short_name.h"
+#include "platform/host/windows/windows_host.h"
+
+namespace dos {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How long a file held open for a moment by another program (a virus scanner, the search indexer, a
+// backup) is waited for before the error is reported.
+constexpr ULONGLONG kPatienceMs = 2000;
+
+std::string join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
+}
+
+bool isReadOnlyFile(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY;
+}
+
+// Errors that another program holding the file causes, and that pass when it lets go. Access denied
+// on a read-only file or a write-protected medium lasts.
+bool passes(DWORD error, const std::wstring& path) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_DELETE_PENDING ||
+         (error == ERROR_ACCESS_DENIED && !isReadOnlyFile(path));
+}
+
+// Runs `attempt` (0 or a Win32 error) again, with growing pauses, while it fails for a reason that
+// passes, for about two seconds at most.
+template <typename Attempt>
+DWORD patiently(const std::wstring& path, Attempt attempt) {
+  ULONGLONG start = ::GetTickCount64();
+  DWORD pause = 10;
+  for (;;) {
+    DWORD error = attempt();
+    if (error == 0 || !passes(error, path) || ::GetTickCount64() - start >= kPatienceMs) return error;
+    ::Sleep(pause);
+    pause = pause * 2 > 250 ? 250 : pause * 2;
+  }
+}
+
+// Runs `attempt` on a file that this program deletes or replaces; when the file's read-only attribute
+// refuses it, once more with the attribute cleared (and set again when it still fails).
+template <typename Attempt>
+DWORD evenIfReadOnly(const std::wstring& path, Attempt attempt) {
+  DWORD error = attempt();
+  if (error != ERROR_ACCESS_DENIED || !isReadOnlyFile(path)) return error;
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (!::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return error;
+  error = attempt();
+  if (error != 0) ::SetFileAttributesW(path.c_str(), attributes);
+  return error;
+}
+
+// A file handle opened patiently; INVALID_HANDLE_VALUE with `error` set when it could not be.
+HANDLE openHandle(const std::wstring& path, DWORD access, DWORD creation, bool replacing, DWORD& error) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  auto attempt = [&]() -> DWORD {
+    handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  };
+  error = patiently(path, [&] { return replacing ? evenIfReadOnly(path, attempt) : attempt(); });
+  return handle;
+}
+
+bool sameIgnoringCase(const wchar_t* a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a, -1, b.c_str(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// 100-nanosecond intervals since 1601 to seconds since 1970.
+std::time_t unixTime(const FILETIME& time) {
+  uint64_t intervals = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::time_t>((intervals - 116444736000000000ULL) / 10000000ULL);
+}
+
+HostStatus statusFrom(DWORD attributes, uint64_t size, const FILETIME& written) {
+  bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return {0, true, folder, !folder, size, unixTime(written)};
+}
+
+// Every read carries its own offset (ReadFile with an OVERLAPPED offset, which on a handle opened for
+// synchronous reading reads there and waits), so that several threads may read at once. Such a read
+// moves the handle's file pointer as well; the position of read and skip is therefore kept here.
+class WindowsInputFile final : public InputFile {
+ public:
+  WindowsInputFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~WindowsInputFile() override { ::CloseHandle(handle_); }
+
+  size_t read(char* buffer, size_t size) override {
+    const size_t got = readAt(at_, buffer, size);
+    at_ += got;
+    return got;
+  }
+  uint64_t skip(uint64_t count) override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) throwWindowsError(::GetLastError(), path_);
+    const uint64_t length = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t left = length > at_ ? length - at_ : 0;
+    const uint64_t by = count < left ? count : left;
+    at_ += by;
+    return by;
+  }
+  // A pipe or a device has no positions.
+  bool readsAt() const override { return ::GetFileType(handle_) == FILE_TYPE_DISK; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    DWORD wanted = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!::ReadFile(handle_, buffer, wanted, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      throwWindowsError(error, path_);
+    }
+    return got;
+  }
+  const std::string& path() const override { return path_; }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+  uint64_t at_ = 0;
+};
+
+class WindowsOutputFile final : public HostOutputFile {
+ public:
+  WindowsOutputFile(HANDLE handle, std::string path, uint64_t length)
+      : handle_(handle), path_(std::move(path)), length_(length) {}
+  ~WindowsOutputFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+      DWORD put = 0;
+      if (!::WriteFile(handle_, bytes.data(), chunk, &put, nullptr)) throwWindowsError(::GetLastError(), path_);
+      if (put == 0) throwWindowsError(ERROR_DISK_FULL, path_);
+      bytes.remove_prefix(put);
+      length_ += put;
+    }
+  }
+  void sync() override {
+    if (!::FlushFileBuffers(handle_)) throwWindowsError(::GetLastError(), path_);
+  }
+  uint64_t length() override { return length_; }
+  void truncate(uint64_t length) override {
+    if (!seek(length) || !::SetEndOfFile(handle_)) throwWindowsError(::GetLastError(), path_);
+    length_ = length;
+  }
+  void close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) throwWindowsError(::GetLastError(), path_);
+  }
+  const std::string& path() const override { return path_; }
+
+  uint64_t size() override { return length_; }
+  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
+    DWORD got = 0;
+    bool read = seek(offset) && ::ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr);
+    seek(length_);
+    return read ? got : 0;
+  }
+
+ private:
+  bool seek(uint64_t offset) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN);
+  }
+
+  HANDLE handle_;
+  std::string path_;
+  uint64_t length_;
+};
+
+class WindowsFiles final : public HostFiles {
+ public:
+  char separator() const override { return '\\'; }
+  bool isSeparator(char c) const override { return c == '\\' || c == '/'; }
+  std::string root() const override { return "\\"; }
+  std::string driveRoot(char letter) override {
+    std::string mapped = environmentValue((std::string("DOS_DRIVE_") + letter).c_str());
+    return mapped.empty() ? std::string{letter, ':', '\\'} : mapped;
+  }
+
+  bool isCrossDevice(HostError error) const override { return error == ERROR_NOT_SAME_DEVICE; }
+  ErrorCode errorCode(HostError error) const override { return windowsErrorCode(static_cast<DWORD>(error), false); }
+
+  HostStatus status(const std::string& path, bool) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(win32Path(path).c_str(), GetFileExInfoStandard, &data)) return {::GetLastError()};
+    return statusFrom(data.dwFileAttributes, (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                      data.ftLastWriteTime);
+  }
+
+  std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
+    if (hasWildcard(name)) return std::nullopt;
+    std::wstring wide = wideFromUtf8(name);
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileW(win32Path(join(folder, name)).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    ::FindClose(search);
+    // A match through the file system's own short name does not count.
+    if (!sameIgnoringCase(data.cFileName, wide)) return std::nullopt;
+    return utf8FromWide(data.cFileName);
+  }
+
+  std::vector<HostEntry> entries(const std::string& folder, bool) override {
+    std::vector<HostEntry> entries;
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileW(win32Path(join(folder, "*")).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+      std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      entries.push_back({utf8FromWide(name), statusFrom(data.dwFileAttributes, size, data.ftLastWriteTime)});
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+    return entries;
+  }
+
+  std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_READ, OPEN_EXISTING, false, failure);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = failure;
+      return nullptr;
+    }
+    return std::make_unique<WindowsInputFile>(handle, dosPath);
+  }
+
+  std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
+                                             HostError& error) override {
+    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
+    DWORD access = mode == OpenMode::Output ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    DWORD creation = mode == OpenMode::Output ? CREATE_ALWAYS : OPEN_ALWAYS;
+    // A file emptied for new contents is replaced even when it is read-only; one appended to is not.
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), access, creation, mode == OpenMode::Output, failure);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = failure;
+      return nullptr;
+    }
+    LARGE_INTEGER end{};
+    if (mode == OpenMode::Append) {
+      LARGE_INTEGER none{};
+      if (!::SetFilePointerEx(handle, none, &end, FILE_END)) {
+        error = ::GetLastError();
+        ::CloseHandle(handle);
+        return nullptr;
+      }
+    }
+    return std::make_unique<WindowsOutputFile>(handle, dosPath, static_cast<uint64_t>(end.QuadPart));
+  }
+
+  HostError flush(const std::string& path) override {
+    // FlushFileBuffers needs a handle open for writing; the file is about to replace another.
+    DWORD error = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_WRITE, OPEN_EXISTING, true, error);
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    if (!::FlushFileBuffers(handle)) error = ::GetLastError();
+    ::CloseHandle(handle);
+    return error;
+  }
+
+  HostError remove(const std::string& path) override {
+    std::wstring file = win32Path(path);
+    return patiently(file, [&] {
+      return evenIfReadOnly(file, [&]() -> DWORD { return ::DeleteFileW(file.c_str()) ? 0 : ::GetLastError(); });
+    });
+  }
+
+  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
+    DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+    std::wstring source = win32Path(from);
+    std::wstring target = win32Path(to);
+    auto attempt = [&]() -> DWORD { return ::MoveFileExW(source.c_str(), target.c_str(), flags) ? 0 : ::GetLastError(); };
+    // A read-only file that is moved over goes as any other: it is the one replaced.
+    return patiently(overwrite ? target : source, [&] { return overwrite ? evenIfReadOnly(target, attempt) : attempt(); });
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<WindowsFiles>(); }
+
+std::unique_ptr<FileSystem> makeHostFileSystem() { return makeDosFileSystem(makeHostFiles()); }
+
+}  // namespace dos
