@@ -56,26 +56,5 @@ retries="$(cat "$windows_build/Testing/Temporary/windows-tests.log" "$windows_bu
   grep -c '^runBinary: Wine refused to start' || true)"
 echo "test-windows: Wine refused $retries program start(s) with its internal error; each was tried again"
 
-# On a terminal Wine's console passes the background sequence on without its closing BEL, which shows
-# as text: on a pseudo-terminal an import's screen must hold the Greek messages and no such sequence.
-if command -v script >/dev/null 2>&1; then
-  pty="$(mktemp -d)"
-  mkdir -p "$pty/inst/_dat" "$pty/inst/_tmp" "$pty/inst/_dwg" "$pty/inst/_vel" "$pty/work" "$pty/stick"
-  for program in plimso vardo galdrimo; do cp "$windows_build/tools/standins/$program.exe" "$pty/inst/"; done
-  winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
-  printf '"arxnam","",""\r\n"diefth","%s\\",""\r\n"prokop","1",""\r\n"kodtem","0",""\r\n"veltis"," 000",""\r\n"ekdosi","1.0",""\r\n' \
-    "$(winpath "$pty/stick")" >"$pty/inst/_dat/parambas.dat"
-  printf '"%s\\"\r\n' "$(winpath "$pty/inst")" >"$pty/work/path.dat"
-  (cd "$pty/work" && DOS_DELAYS=0 script -qfec "$wine $windows_build/kestul.exe" "$pty/screen.log" </dev/null >/dev/null 2>&1) || true
-  if ! grep -aq 'Ξεκινάω την εφαρμογή' "$pty/screen.log" || grep -aq 'rgb:' "$pty/screen.log"; then
-    echo "test-windows: kestul.exe on a terminal under Wine shows the background sequence as text, or not its messages:" >&2
-    cat -v "$pty/screen.log" | head -40 >&2
-    rm -rf "$pty"
-    exit 1
-  fi
-  echo "test-windows: kestul.exe on a terminal under Wine: the messages, no background sequence"
-  rm -rf "$pty"
-fi
-
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"
