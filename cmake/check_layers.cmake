@@ -13,7 +13,8 @@
 #   import/archive      the cut archive: its scan, its end and end mark, the journal, the append
 #   import/stages       the seven processing stages: each reads its file and writes its file
 #   import/transfer     the stick transfer: the listing, the export, the drawings
-#   import              the import cycle over the rooms above, the registration, the check, the log
+#   import/check        the installation check (kestul --check): its items, the host it asks, the printing
+#   import              the import cycle over the rooms above, the registration, the log
 #   upgrade             the upgrade program
 #   tools               the helper programs (their own folders, and the archive's room)
 cmake_minimum_required(VERSION 3.20)
@@ -28,7 +29,9 @@ set(allowed_import/stages "platform/dos;common;import/blocks;import/stages")
 # The transfer shows the import's messages and works in its context (two headers of the import's own).
 set(allowed_import/transfer
     "platform/dos;platform/services;common;import/stages;import/transfer;import/context.h;import/message_texts.h")
-set(allowed_import "platform/dos;platform/services;common;import/blocks;import/archive;import/stages;import/transfer;import")
+set(allowed_import/check "platform/dos;platform/services;common;import/archive;import/check")
+set(allowed_import
+    "platform/dos;platform/services;common;import/blocks;import/archive;import/stages;import/transfer;import/check;import")
 set(allowed_upgrade "platform/dos;platform/services;common;upgrade")
 set(allowed_tools "platform/dos;platform/services;common;import/archive;tools")
 
@@ -36,7 +39,7 @@ set(allowed_tools "platform/dos;platform/services;common;import/archive;tools")
 function(room_of path out)
   string(REGEX REPLACE "^src/" "" path "${path}")
   foreach(room platform/dos platform/services platform/host import/blocks import/archive import/stages
-          import/transfer import common upgrade)
+          import/transfer import/check import common upgrade)
     if(path MATCHES "^${room}/")
       set(${out} "${room}" PARENT_SCOPE)
       return()

@@ -153,6 +153,43 @@ TEST(InstallationLock, AStartWhileTheLockIsHeldWaitsThenStopsHavingTouchedNothin
   }
 }
 
+// Asking whether another process holds the lock creates no lock file and takes no lock.
+TEST(InstallationLock, HeldElsewhereOnlyAsks) {
+  Site site;
+  EXPECT_FALSE(dos::lockHeldElsewhere(site.lockFile().string()));
+  EXPECT_FALSE(fs::exists(site.lockFile()));
+  writeFile(site.lockFile(), "");
+  EXPECT_FALSE(dos::lockHeldElsewhere(site.lockFile().string()));
+  {
+    LockHolder holder(site.lockFile());
+    EXPECT_TRUE(dos::lockHeldElsewhere(site.lockFile().string()));
+    EXPECT_TRUE(dos::lockHeldElsewhere(site.lockFile().string()));  // the question took nothing away
+    holder.kill();
+    EXPECT_FALSE(dos::lockHeldElsewhere(site.lockFile().string()));
+  }
+}
+
+// kestul --check while another run holds the installation says so at once, and changes nothing.
+TEST(InstallationLock, TheCheckTellsAnotherRunHoldingTheInstallation) {
+  Site site;
+  writeFile(site.lockFile(), "");
+  LockHolder holder(site.lockFile());
+  const auto before = snapshot(site.inst.root());
+  const auto started = std::chrono::steady_clock::now();
+  RunResult result = runBinary(KESTUL_BINARY, {"--check"}, site.inst.work(), kPlain);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(result.exitStatus, 1) << result.out;
+  EXPECT_NE(result.out.find("PROBLEM  another kestul or sorpa043 holds the installation now (the lock on " +
+                            site.lockFile().string() + "): an import started now waits about five seconds and stops"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(differing(before, snapshot(site.inst.root())), std::vector<std::string>{});
+  holder.kill();
+  result = runBinary(KESTUL_BINARY, {"--check"}, site.inst.work(), kPlain);
+  EXPECT_NE(result.out.find("ok       no other kestul or sorpa043 holds the installation now\n"), std::string::npos)
+      << result.out;
+}
+
 TEST(InstallationLock, TheLockOfAKilledProcessDoesNotBlock) {
   Site site;
   LockHolder holder(site.lockFile());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -139,11 +140,19 @@ TEST_F(Installed, CheckOfAHealthyInstallationIsAllOkAndTouchesNothing) {
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   EXPECT_EQ(result.err, "");
   std::vector<std::string> found = lines(result.out);
-  ASSERT_EQ(found.size(), 11u) << result.out;
-  for (size_t i = 0; i + 1 < found.size(); ++i) EXPECT_EQ(found[i].rfind("ok       ", 0), 0u) << found[i];
+  ASSERT_EQ(found.size(), 15u) << result.out;
+  // Every item ok, but for the note that the .png drawing goes unconverted with prokop "1".
+  for (size_t i = 0; i + 1 < found.size(); ++i) {
+    if (found[i].find("win1.png") != std::string::npos) {
+      EXPECT_EQ(found[i].rfind("note     drawings: prokop \"1\" converts the .bmp drawings only", 0), 0u) << found[i];
+      continue;
+    }
+    EXPECT_EQ(found[i].rfind("ok       ", 0), 0u) << found[i];
+  }
   EXPECT_EQ(found.back(), "All is well.");
-  for (const char* part : {"DOS_DRIVE_A=", "1 export file(s), 1 drawing(s)", "2 whole records", "share a file system",
-                           "screen: plain (DOS_SCREEN=plain)"})
+  for (const char* part : {"DOS_DRIVE_A=", "1 export file(s) of 1 cut(s), 1 drawing(s)", "2 whole records",
+                           "share a file system", "no other kestul or sorpa043 holds the installation now",
+                           "free space on ", "screen: plain (DOS_SCREEN=plain)"})
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
@@ -159,6 +168,7 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
     std::function<void()> prepare;
     std::string problem;  // a part of the PROBLEM line
     std::map<std::string, std::string> env = {};
+    std::vector<std::string> more = {};  // further parts of the output
   };
   const std::vector<Case> cases = {
       {"no path.dat", [&] { fs::remove(shop() / "path.dat"); }, "path.dat: File not found in "},
@@ -167,9 +177,56 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
       {"path.dat naming a drive that is not mapped", [&] { writeFile(shop() / "path.dat", record({"Q:\\ABC\\"})); },
        "or set DOS_DRIVE_Q to the host folder that drive Q: stands for", {{"DOS_DRIVE_Q", ""}}},
       {"a key missing", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\", ""})); },
-       "lack the keys arxnam, prokop, kodtem, veltis, ekdosi: add a record"},
+       "lack the keys arxnam, prokop, kodtem, veltis: add a record"},
       {"a parameter record of two fields", [&] { writeFile(dat / "parambas.dat", record({"diefth", "A:\\"})); },
        "Input past end of file: its last record has fewer than three fields"},
+      {"a parameter file of LF lines",
+       [&] {
+         std::string bytes = readFile(dat / "parambas.dat");
+         for (size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+         writeFile(dat / "parambas.dat", bytes);
+       },
+       "Input past end of file: its lines end in LF where CR LF is needed: convert it, with \"unix2dos "},
+      {"_tmp a file",
+       [&] {
+         fs::remove(shop() / "_tmp" / "Kestul.exe");
+         fs::remove(shop() / "_tmp" / "sorpathm.tmp");
+         fs::remove(shop() / "_tmp");
+         writeFile(shop() / "_tmp", "a file");
+       },
+       "is a file, not a folder, so the import cannot write its files there"},
+      {"_dat twice, in capitals too",
+       [&] {
+         fs::create_directory(shop() / "_DAT");
+         fs::copy_file(dat / "parambas.dat", shop() / "_DAT" / "PARAMBAS.DAT");
+       },
+       "are one name to the programs, which take names without regard to letter case, but two here"},
+      {"an empty export", [&] { writeFile(stick() / "EMPTY.TXT", ""); },
+       "the export EMPTY.TXT is empty (0 bytes, no line): the import stops on it"},
+      {"kodtem about to overflow",
+       [&] {
+         std::string bytes = readFile(dat / "parambas.dat");
+         const std::string counter = record({"kodtem", "0", ""});
+         bytes.replace(bytes.find(counter), counter.size(), record({"kodtem", "2147483647", ""}));
+         writeFile(dat / "parambas.dat", bytes);
+       },
+       "the cut codes stand at 2147483647 when JOB1.TXT comes, and its 1 cut(s) would take them past 2147483647"},
+      {"entries named like exports and drawings that are no files",
+       [&] {
+#ifndef _WIN32
+         ASSERT_EQ(::mkfifo((stick() / "PIPE.TXT").c_str(), 0644), 0);
+#endif
+         fs::create_symlink(root_.path() / "nowhere", stick() / "GONE.TXT");
+         fs::create_symlink("LOOP.TXT", stick() / "LOOP.TXT");
+         fs::create_symlink("/dev/null", stick() / "NULL.PNG");
+       },
+       "PIPE.TXT is a FIFO",
+       {},
+       {"GONE.TXT is a link to nothing", "LOOP.TXT is a loop of links", "NULL.PNG is a device",
+        "named like exports or drawings but no files the import can read, so it never takes them",
+        "1 export file(s) of 1 cut(s), 1 drawing(s)"}},
+      {"the archive a folder", [&] { fs::create_directory(dat / "alakopa.dat"); },
+       "is a folder, not a file: the import stops where it appends the first optimization"},
       {"no _vel", [&] { fs::remove(shop() / "_vel"); }, "folder _vel is missing"},
       {"the stick's drive not mapped", [] {}, "DOS_DRIVE_A does not map", {{"DOS_DRIVE_A", ""}}},
       {"the stick not there", [&] { fs::remove_all(stick()); }, "cannot be reached"},
@@ -179,11 +236,6 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
        "an end-of-file mark (1Ah) at byte offset "},
       {"a damaged journal, which the next start refuses", [&] { writeFile(dat / "alakopa.jnl", "0\r\n"); },
        "the journal _dat\\alakopa.jnl is damaged (it is not a whole record of four fields): kestul will not start"},
-      {"a journal of a whole append, which the next start deletes",
-       [&] { writeFile(dat / "alakopa.jnl", record({"done", "0", std::string(16, '0'), "0"})); },
-       "the journal _dat\\alakopa.jnl is left from an append that ended whole"},
-      {"a journal draft left over", [&] { writeFile(dat / "alakopa.jnt", "x"); },
-       "the journal draft _dat\\alakopa.jnt is left from a stop before an append began"},
       {"no plimso.exe", [&] { fs::remove(shop() / "plimso.exe"); }, "plimso.exe is missing"},
       {"an MS-DOS vardo.exe and no emulator",
        [&] { writeFile(shop() / "vardo.exe", std::string("MZ") + std::string(62, '\0')); },
@@ -201,11 +253,76 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
     EXPECT_EQ(result.exitStatus, 1) << result.out;
     EXPECT_NE(result.out.find("PROBLEM  "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(c.problem), std::string::npos) << result.out;
+    for (const std::string& part : c.more) EXPECT_NE(result.out.find(part), std::string::npos) << part;
     EXPECT_NE(result.out.find(" problem(s).\n"), std::string::npos) << result.out;
     // Back to the healthy installation for the next case.
     fs::remove_all(root_.path());
     fs::copy(scratch.path(), root_.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
+}
+
+// What the check tells as a note or an ok line, not a problem: the import copes.
+TEST_F(Installed, CheckTellsWhatTheImportCopesWithAndTouchesNothing) {
+  const fs::path dat = shop() / "_dat";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string line;  // a part of the line, label included
+    std::map<std::string, std::string> env = {};
+  };
+  const std::vector<Case> cases = {
+      {"a journal of a whole append, which the next start deletes",
+       [&] { writeFile(dat / "alakopa.jnl", record({"done", "0", std::string(16, '0'), "0"})); },
+       "note     archive: the journal _dat\\alakopa.jnl is left from an append that ended whole: the next start deletes it"},
+      {"a journal draft left over", [&] { writeFile(dat / "alakopa.jnt", "x"); },
+       "note     archive: the journal draft _dat\\alakopa.jnt is left from a stop before an append began"},
+      {"a DOS_SCREEN value the programs do not know", [] {},
+       "note     screen: plain (DOS_SCREEN=PLAIN, standard output is not a terminal): DOS_SCREEN=PLAIN is none of the "
+       "values the programs know",
+       {{"DOS_SCREEN", "PLAIN"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    fs::copy(root_.path(), scratch.path(), fs::copy_options::recursive);
+    c.prepare();
+    RunResult result = runTouchingNothing("kestul", {"--check"}, c.env);
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_NE(result.out.find("\n" + c.line), std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nAll is well.\n")) << result.out;
+    fs::remove_all(root_.path());
+    fs::copy(scratch.path(), root_.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+}
+
+// _tmp on another file system than _dat: the check says how a parameter change gets across, and the
+// import then runs through.
+TEST_F(Installed, TmpOnAnotherFileSystemIsNoProblemForTheCheckNorTheImport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no second file system to be had";
+#else
+  const fs::path elsewhere = "/dev/shm";
+  struct stat here {};
+  struct stat there {};
+  if (::stat(elsewhere.c_str(), &there) != 0 || ::stat(shop().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "/dev/shm is not another file system here";
+  const fs::path tmp = elsewhere / ("kestul-check-" + std::to_string(::getpid()));
+  fs::remove_all(tmp);
+  fs::copy(shop() / "_tmp", tmp, fs::copy_options::recursive);
+  fs::remove_all(shop() / "_tmp");
+  fs::create_directory_symlink(tmp, shop() / "_tmp");
+  RunResult check = runTouchingNothing("kestul", {"--check"});
+  EXPECT_EQ(check.exitStatus, 0) << check.out;
+  EXPECT_NE(check.out.find(") are on different file systems: a changed parameter file is copied from "
+                           "_tmp\\parambas.tmp to _dat\\parambas.dat~, flushed, and moved over _dat\\parambas.dat"),
+            std::string::npos)
+      << check.out;
+  RunResult import = run("kestul", {});
+  EXPECT_EQ(import.exitStatus, 0) << import.err;
+  EXPECT_NE(readFile(shop() / "_dat" / "parambas.dat").find(record({"arxnam", "JOB1.txt", ""})), std::string::npos);
+  EXPECT_FALSE(fs::exists(stick() / "JOB1.TXT"));
+  fs::remove_all(tmp);
+#endif
 }
 
 TEST_F(Installed, CheckNamesAnMsDosProgramAndItsEmulator) {

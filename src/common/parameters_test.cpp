@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/dos/error.h"
 #include "support/installation_folders.h"
 #include "support/errors.h"
@@ -76,6 +78,33 @@ TEST_F(ParametersTest, Failures) {
   const auto missing = errorOf([&] { setParam(site, "a", "2"); });
   ASSERT_EQ(missing, dos::ErrorCode::FileNotFound);
   EXPECT_EQ(missing->path(), site.folders.datDir + "parambas.dat");
+}
+
+// A file saved by an editor of another system, every line ending in LF alone: its fields run on past
+// the record ends. Both calls say so and how to mend it; a file of CR LF lines with a short last
+// record gets no such reason.
+TEST_F(ParametersTest, LineFeedLinesAreNamedAsTheCause) {
+  const std::string lf = "\"arxnam\",\"\",\"\"\n\"diefth\",\"A:\\\",\"\"\n";
+  const std::string host = (inst.dat() / "parambas.dat").string();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string detail;
+  } cases[] = {
+      {"LF lines", lf, "its lines end in LF where CR LF is needed: convert it, with \"unix2dos " + host +
+                           "\" or \"sed -i 's/\\r*$/\\r/' " + host + "\""},
+      {"CR LF lines, the last record short", record({"a", "1", ""}) + "\"b\",\"2\"\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params(c.bytes);
+    const std::function<void()> calls[] = {[&] { get("diefth"); }, [&] { setParam(site, "diefth", "B:\\"); }};
+    for (const auto& call : calls) {
+      EXPECT_EQ(errorOf(call),
+                dos::Error(dos::ErrorCode::InputPastEndOfFile, site.folders.datDir + "parambas.dat", c.detail));
+      EXPECT_EQ(paramFile(), c.bytes);
+    }
+  }
 }
 
 TEST_F(ParametersTest, AStopBetweenWritingAndReplacingLeavesTheOldFileWhole) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/program_arguments.h"
-#include "import/health_check.h"
+#include "import/check/health_check.h"
 #include "import/import_cycle.h"
 #include "platform/services/run_program.h"
 
@@ -42,7 +42,8 @@ int runImport() { return dos::runProgram(kestul::runImport); }
 
 int runCheck() {
   std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
-  return kestul::runHealthCheck(*files, stdout);
+  std::unique_ptr<kestul::CheckHost> host = kestul::makeHostCheckHost();
+  return kestul::runHealthCheck(*files, *host, stdout);
 }
 
 constexpr suite::ProgramWord kWords[] = {{"--check", runCheck}};

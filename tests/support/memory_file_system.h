@@ -28,6 +28,8 @@ class MemoryFileSystem final : public dos::FileSystem {
   MemoryFileSystem() { folders_.insert(""); }
 
   void addFolder(std::string_view path) { folders_.insert(keyOf(path)); }
+  // The folder is gone; what it held stays, out of reach.
+  void removeFolder(std::string_view path) { folders_.erase(keyOf(path)); }
   void setFile(std::string_view path, std::string_view bytes) {
     files_[keyOf(path)] = std::make_shared<std::string>(bytes);
   }

@@ -62,15 +62,17 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::error_code notAFile;  // a link to nothing, or a loop of links
+    if (entry.is_regular_file(notAFile)) files[entry.path().lexically_relative(root).generic_string()] = readFile(entry.path());
+  }
   return files;
 }
 
 std::vector<std::string> entryNames(const fs::path& root) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    names.push_back(fs::relative(entry.path(), root).generic_string());
+    names.push_back(entry.path().lexically_relative(root).generic_string());
   std::sort(names.begin(), names.end());
   return names;
 }

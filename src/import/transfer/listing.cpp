@@ -54,9 +54,14 @@ std::optional<std::string> findListedFile(const Context& context, const std::str
 
 std::string stickFolder(const Context& context) {
   const std::string folder = suite::getParam(context.site, suite::param::kStickFolder).value_or("");
-  if (folder.empty())
-    throw dos::Error(dos::ErrorCode::PathNotFound, suite::parameterFile(context.folders()),
-                     "the stick folder, parameter \"" + std::string(suite::param::kStickFolder) + "\", is empty or missing");
+  if (folder.empty()) {
+    const std::string file = suite::parameterFile(context.folders());
+    // A file of LF lines reads as records whose keys hold the line ends: none is found.
+    const std::string lineEnds = suite::lineEndDetail(context.files(), file);
+    throw dos::Error(dos::ErrorCode::PathNotFound, file,
+                     "the stick folder, parameter \"" + std::string(suite::param::kStickFolder) +
+                         "\", is empty or missing" + (lineEnds.empty() ? "" : "; " + lineEnds));
+  }
   return folder;
 }
 

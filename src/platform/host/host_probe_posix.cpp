@@ -1,7 +1,9 @@
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/services/host_probe.h"
@@ -10,6 +12,24 @@
 namespace dos {
 
 bool folderWritable(const std::string& hostFolder) { return ::access(hostFolder.c_str(), W_OK) == 0; }
+
+bool fileWritable(const std::string& hostFile) { return ::access(hostFile.c_str(), W_OK) == 0; }
+
+std::optional<uint64_t> freeBytes(const std::string& hostPath) {
+  struct statvfs info;
+  if (::statvfs(hostPath.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+}
+
+PathKind pathKind(const std::string& hostPath) {
+  struct stat info;
+  if (::stat(hostPath.c_str(), &info) != 0) return errno == ELOOP ? PathKind::Loop : PathKind::Dangling;
+  if (S_ISREG(info.st_mode)) return PathKind::Regular;
+  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+  if (S_ISFIFO(info.st_mode)) return PathKind::Fifo;
+  if (S_ISSOCK(info.st_mode)) return PathKind::Socket;
+  return PathKind::Device;
+}
 
 std::string fileSystemOf(const std::string& hostPath) {
   struct stat info;
@@ -36,5 +56,7 @@ std::string screenChoice() {
   if (value != nullptr && (std::string(value) == "ansi" || std::string(value) == "plain")) return kind + " (" + setting + ")";
   return kind + " (" + setting + ", standard output is " + (terminal ? "a terminal" : "not a terminal") + ")";
 }
+
+std::vector<std::string_view> screenValues() { return {"ansi", "plain"}; }
 
 }  // namespace dos

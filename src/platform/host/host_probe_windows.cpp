@@ -33,6 +33,35 @@ bool folderWritable(const std::string& hostFolder) {
   return (flags & FILE_READ_ONLY_VOLUME) == 0;
 }
 
+bool fileWritable(const std::string& hostFile) {
+  const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostFile).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+std::optional<uint64_t> freeBytes(const std::string& hostPath) {
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(wideFromUtf8(hostPath).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return static_cast<uint64_t>(available.QuadPart);
+}
+
+PathKind pathKind(const std::string& hostPath) {
+  const std::wstring path = wideFromUtf8(hostPath);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+  // No access asked for: the file's type is all that is wanted, and nothing waits on a pipe.
+  HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_CANT_RESOLVE_FILENAME ? PathKind::Loop : PathKind::Dangling;
+  }
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  if (type == FILE_TYPE_PIPE) return PathKind::Fifo;
+  if (type == FILE_TYPE_CHAR) return PathKind::Device;
+  return PathKind::Regular;
+}
+
 std::string fileSystemOf(const std::string& hostPath) {
   if (::GetFileAttributesW(wideFromUtf8(hostPath).c_str()) == INVALID_FILE_ATTRIBUTES) return {};
   std::wstring volume = volumeOf(hostPath);
@@ -60,5 +89,7 @@ std::string screenChoice() {
   if (value == "plain") return kind + " (" + setting + ")";
   return kind + " (" + setting + ", standard output is " + (console ? "a console" : "not a console") + ")";
 }
+
+std::vector<std::string_view> screenValues() { return {"plain"}; }
 
 }  // namespace dos

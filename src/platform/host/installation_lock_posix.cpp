@@ -46,4 +46,19 @@ std::unique_ptr<InstallationLock> tryHostLock(const std::string& hostPath, const
   return std::make_unique<PosixLock>(fd);
 }
 
+bool lockHeldElsewhere(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;  // what a run takes: any lock of another process stands in its way
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  int result;
+  while ((result = ::fcntl(fd, F_GETLK, &whole)) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  return result == 0 && whole.l_type != F_UNLCK;
+}
+
 }  // namespace dos

@@ -44,4 +44,21 @@ std::unique_ptr<InstallationLock> tryHostLock(const std::string& hostPath, const
   throwWindowsError(error, dosPath);
 }
 
+bool lockHeldElsewhere(const std::string& hostPath) {
+  HANDLE handle = ::CreateFileW(win32Path(hostPath).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at{};
+  bool held = false;
+  if (::LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    ::UnlockFileEx(handle, 0, 1, 0, &at);
+  } else {
+    const DWORD error = ::GetLastError();
+    held = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+  }
+  ::CloseHandle(handle);
+  return held;
+}
+
 }  // namespace dos

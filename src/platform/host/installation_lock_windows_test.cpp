@@ -40,6 +40,21 @@ TEST(InstallationLockWindows, HeldUntilReleasedAndTheFileStays) {
   EXPECT_TRUE(fs::exists(file));
 }
 
+// Asking whether the lock is held creates no lock file and leaves the lock as it was.
+TEST(InstallationLockWindows, HeldElsewhereOnlyAsks) {
+  TempDir dir;
+  const std::string file = (dir.path() / "kleidoma.lck").string();
+  EXPECT_FALSE(lockHeldElsewhere(file));
+  EXPECT_FALSE(fs::exists(file));
+  std::unique_ptr<InstallationLock> held = tryHostLock(file, file);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(lockHeldElsewhere(file));
+  EXPECT_EQ(tryHostLock(file, file), nullptr);  // still held
+  held->release();
+  EXPECT_FALSE(lockHeldElsewhere(file));
+  EXPECT_NE(tryHostLock(file, file), nullptr);  // the question took no lock
+}
+
 TEST(InstallationLockWindows, AMissingFolderIsPathNotFound) {
   TempDir dir;
   const std::string file = (dir.path() / "nowhere" / "kleidoma.lck").string();

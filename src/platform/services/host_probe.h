@@ -2,7 +2,11 @@
 // only looks: nothing is created, opened for writing, locked or changed.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -10,10 +14,23 @@ namespace dos {
 // Windows, an existing folder on a volume that is not read-only (folder permissions are not looked at).
 bool folderWritable(const std::string& hostFolder);
 
+// Whether this user may write the existing host file (POSIX access(W_OK); on Windows, a file that
+// is not read-only).
+bool fileWritable(const std::string& hostFile);
+
 // A name of the file system (volume) that holds the existing host path: two paths are on one file
 // system, and a file can be moved from one to the other in one step, when the names are equal. Empty
 // when it cannot be told.
 std::string fileSystemOf(const std::string& hostPath);
+
+// The bytes this user may still write on the file system that holds the existing host path
+// (statvfs's f_bavail; GetDiskFreeSpaceEx's bytes free to the caller); nothing when it cannot be told.
+std::optional<uint64_t> freeBytes(const std::string& hostPath);
+
+// What a folder entry is once links are followed: a file the programs may open and read to its end,
+// a folder, something else (a FIFO, a device, a socket), a link that leads nowhere, or a loop of links.
+enum class PathKind { Regular, Folder, Fifo, Device, Socket, Dangling, Loop };
+PathKind pathKind(const std::string& hostPath);
 
 // Whether the host can start the file as a program of its own: the execute permission on POSIX; on
 // Windows, a file that exists (the loader decides the rest).
@@ -26,5 +43,8 @@ std::string userName();
 // "ansi" or "plain" on POSIX, "console" or "plain" on Windows, with the reason
 // ("plain (DOS_SCREEN=plain)", "ansi (DOS_SCREEN unset, standard output is a terminal)").
 std::string screenChoice();
+
+// The values of DOS_SCREEN this host's programs know; any other is taken as if it were unset.
+std::vector<std::string_view> screenValues();
 
 }  // namespace dos

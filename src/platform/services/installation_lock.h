@@ -33,4 +33,11 @@ std::unique_ptr<InstallationLock> lockInstallation(FileSystem& files, const std:
 // Throws the host's error, naming `dosPath`, when the file cannot be created or opened.
 std::unique_ptr<InstallationLock> tryHostLock(const std::string& hostPath, const std::string& dosPath);
 
+// Whether another process holds the lock on the existing lock file at `hostPath` now. Only asks: the
+// file is opened for reading and never created (no lock file, no run holds it), and no lock is kept.
+// A file that cannot be opened tells nothing: false. On POSIX an fcntl F_GETLK; on Windows a shared
+// LockFileEx tried without waiting and given up at once. For a process that does not hold the lock
+// itself (kestul --check): on POSIX closing the file drops every record lock the process holds on it.
+bool lockHeldElsewhere(const std::string& hostPath);
+
 }  // namespace dos
