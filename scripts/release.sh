@@ -26,7 +26,6 @@ case "$version" in *'"'*) echo "release.sh: a version cannot hold a double quote
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
-cmake --install "$build" --prefix "$stage" --strip >/dev/null
 cmake --install "$build" --prefix "$stage" --strip --component release >/dev/null
 
 mkdir -p "$out/_tmp"

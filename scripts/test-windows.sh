@@ -56,5 +56,15 @@ retries="$(cat "$windows_build/Testing/Temporary/windows-tests.log" "$windows_bu
   grep -c '^runBinary: Wine refused to start' || true)"
 echo "test-windows: Wine refused $retries program start(s) with its internal error; each was tried again"
 
+# The .zip for Windows (cpack's ZIP generator): the programs, the parameter template and the README.
+rm -f "$windows_build"/kestul-*.zip
+(cd "$windows_build" && cpack -G ZIP >cpack.log 2>&1) || { cat "$windows_build/cpack.log" >&2; exit 1; }
+zip_listing="$(python3 -m zipfile -l "$windows_build"/kestul-*.zip)"
+for name in kestul.exe sorpa043.exe kestul-setup.exe plimso.exe vardo.exe galdrimo.exe pictview.exe \
+            archive_csv.exe sample_export.exe sample_drawings.exe parambas.dat README.md; do
+  grep -q "/$name " <<<"$zip_listing" || { echo "test-windows: the .zip lacks $name" >&2; exit 1; }
+done
+echo "test-windows: $(basename "$windows_build"/kestul-*.zip) holds the programs, parambas.dat and README.md"
+
 [ -x "$posix_build/kestul" ] || "$here/scripts/build.sh" "$posix_build"
 "$here/scripts/compare-windows.sh" "$posix_build" "$windows_build"

@@ -14,6 +14,15 @@ if command -v clang++ >/dev/null 2>&1; then "$here/scripts/fuzz.sh" 20; fi
 "$here/scripts/build.sh" "$here/build-test" -DSUITE_FAULT_INJECTION=ON
 ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs"
 
+# The package: made here always; installed, tried and removed with dpkg where this runs as root (as CI
+# does, on a fresh Debian machine).
+deb="$("$here/scripts/package.sh" | grep '\.deb$')"
+if [ "$(id -u)" -eq 0 ]; then
+  "$here/scripts/test-package.sh" "$deb"
+else
+  echo "test.sh: $deb made; installing it needs root (scripts/test-package.sh $deb)"
+fi
+
 "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_FAULT_INJECTION=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"

@@ -7,14 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <thread>
 
-#include "platform/services/installation_lock.h"
+#include "import/import_cycle.h"
+#include "platform/dos/error.h"
 #include "platform/dos/files.h"
+#include "platform/services/installation_lock.h"
+#include "support/fakes.h"
+#include "support/in_process.h"
 #include "support/test_support.h"
+#include "upgrade/upgrade_run.h"
 
 namespace {
 
@@ -129,28 +136,161 @@ struct Site {
   TempInstallation inst;
 };
 
+// The dos::Error that `run` throws, or nothing when it returns.
+template <typename Run>
+std::optional<dos::Error> caught(Run&& run) {
+  try {
+    run();
+  } catch (const dos::Error& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+// The wait for a lock held elsewhere runs on the program's clock: with the tests' clock, five seconds
+// of tries every 50 ms take no real time.
+TEST(InstallationLock, TheWaitForAHeldLockRunsOnTheProgramsClock) {
+  TempDir dir;
+  const fs::path lockFile = dir.path() / "kleidoma.lck";
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  {
+    SCOPED_TRACE("held throughout: the start gives up after the wait");
+    LockHolder holder(lockFile);
+    TickingClock clock;
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<dos::Error> error =
+        caught([&] { dos::lockInstallation(*files, clock, lockFile.string(), "held elsewhere", std::chrono::seconds(5)); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), dos::ErrorCode::PermissionDenied);
+    EXPECT_EQ(error->path(), lockFile.string());
+    EXPECT_EQ(error->detail(), "held elsewhere");
+    EXPECT_EQ(clock.elapsed, std::chrono::seconds(5));
+    EXPECT_EQ(clock.sleeps, 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
+  {
+    SCOPED_TRACE("freed during the wait: taken at the next try");
+    LockHolder holder(lockFile);
+    TickingClock clock;
+    clock.onSleep = [&] {
+      if (clock.elapsed == std::chrono::seconds(1)) holder.kill();
+    };
+    std::unique_ptr<dos::InstallationLock> lock =
+        dos::lockInstallation(*files, clock, lockFile.string(), "held elsewhere", std::chrono::seconds(5));
+    EXPECT_NE(lock, nullptr);
+    EXPECT_EQ(clock.elapsed, std::chrono::seconds(1));
+    EXPECT_EQ(clock.sleeps, 20);
+  }
+}
+
+// A start while another process holds the lock, each program in-process on the tests' clock: it waits
+// its five seconds, then stops with 70 naming the lock file, having touched nothing.
 TEST(InstallationLock, AStartWhileTheLockIsHeldWaitsThenStopsHavingTouchedNothing) {
   struct Case {
     const char* name;
-    std::string program;
-  } cases[] = {{"kestul", KESTUL_BINARY}, {"sorpa043", "sorpa043"}};
+    void (*body)(dos::System&);
+  } cases[] = {{"kestul", kestul::runImport}, {"sorpa043", sorpa::runUpgrade}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Site site;
     writeFile(site.lockFile(), "");
-    const std::string program = c.program == "sorpa043" ? (site.inst.work() / "sorpa043").string() : c.program;
     LockHolder holder(site.lockFile());
     const auto before = snapshot(site.inst.root());
-    const auto started = std::chrono::steady_clock::now();
-    RunResult result = runBinary(program, {}, site.inst.work(), kPlain);
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(result.exitStatus, 70) << result.err;
-    EXPECT_EQ(result.err, "Permission denied: " + site.lockFile().string() +
-                              " (another kestul or sorpa043 is running on the installation " + site.inst.installText() +
-                              "; start it again when that has ended)\n");
-    EXPECT_GE(waited, std::chrono::seconds(4));
+    ScopedCurrentFolder inWork(site.inst.work());
+    std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+    InProcessSystem host(*files);
+    std::optional<dos::Error> error = caught([&] { host.runToHandOver(c.body); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->exitStatus(), 70);
+    EXPECT_EQ(std::string(error->what()), "Permission denied: " + site.lockFile().string() +
+                                              " (another kestul or sorpa043 is running on the installation " +
+                                              site.inst.installText() + "; start it again when that has ended)");
+    EXPECT_EQ(host.clock.elapsed, std::chrono::seconds(5));
     EXPECT_EQ(differing(before, snapshot(site.inst.root())), std::vector<std::string>{});
   }
+}
+
+// The built programs wait on the host's clock: started while the lock is held, each runs once the
+// holder has ended.
+TEST(InstallationLock, TheBuiltProgramsWaitForTheLockAndRunOnceItIsFree) {
+  for (const char* name : {"kestul", "sorpa043"}) {
+    SCOPED_TRACE(name);
+    Site site;
+    LockHolder holder(site.lockFile());
+    const std::string program = std::string(name) == "kestul" ? KESTUL_BINARY : (site.inst.work() / "sorpa043").string();
+    Started run(program, site.inst.work(), site.inst.root() / "run");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.kill();
+    RunResult result = run.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    if (std::string(name) == "kestul") EXPECT_TRUE(fs::is_empty(site.inst.stick()));
+    else EXPECT_EQ(site.inst.param("ekdosi"), "4.4");
+  }
+}
+
+// Whether the lock is still held on the file at its path, for each way the file can go.
+TEST(InstallationLock, StillInPlaceOnlyWhileTheFileAtThePathIsTheOneLocked) {
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& lockFile, dos::InstallationLock& lock);
+    bool inPlace;
+  } cases[] = {
+      {"untouched", [](const fs::path&, dos::InstallationLock&) {}, true},
+      {"written to", [](const fs::path& file, dos::InstallationLock&) { writeFile(file, "x"); }, true},
+      {"deleted", [](const fs::path& file, dos::InstallationLock&) { fs::remove(file); }, false},
+      {"deleted and made anew",
+       [](const fs::path& file, dos::InstallationLock&) {
+         fs::remove(file);
+         writeFile(file, "");
+       },
+       false},
+      {"another file moved over it",
+       [](const fs::path& file, dos::InstallationLock&) {
+         writeFile(file.string() + ".new", "");
+         fs::rename(file.string() + ".new", file);
+       },
+       false},
+      {"moved away", [](const fs::path& file, dos::InstallationLock&) { fs::rename(file, file.string() + ".old"); }, false},
+      {"released", [](const fs::path&, dos::InstallationLock& lock) { lock.release(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path lockFile = dir.path() / "kleidoma.lck";
+    std::unique_ptr<dos::InstallationLock> lock = dos::tryHostLock(lockFile.string(), lockFile.string());
+    ASSERT_NE(lock, nullptr);
+    c.change(lockFile, *lock);
+    EXPECT_EQ(lock->stillInPlace(), c.inPlace);
+  }
+}
+
+// The lock file deleted while the run is inside plimso.exe, and a second kestul started there: the
+// second takes a new lock file and imports the stick; the first, back from plimso.exe, finds its lock
+// file gone and stops before its append, naming the lock file. Every optimization is in the archive
+// once, and a run after them finds nothing more to do.
+TEST(InstallationLock, ARunWhoseLockFileWasDeletedStopsBeforeItsAppend) {
+  Site site;
+  const fs::path once = site.inst.root() / "once";
+  writeFile(once, "");
+  writeScript(site.inst.install() / "plimso.exe",
+              "if [ -e \"" + once.string() + "\" ]; then rm \"" + once.string() + "\" \"" + site.lockFile().string() +
+                  "\"; " + KESTUL_BINARY + " </dev/null >/dev/null 2>\"" + (site.inst.root() / "second.err").string() +
+                  "\"; echo $? >\"" + (site.inst.root() / "second.status").string() + "\"; fi\n");
+  RunResult first = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+  EXPECT_EQ(readFile(site.inst.root() / "second.status"), "0\n") << readFile(site.inst.root() / "second.err");
+  EXPECT_EQ(first.exitStatus, 75) << first.err;
+  EXPECT_EQ(first.err, "Path/File access error: " + site.lockFile().string() +
+                           " (the installation's lock file was deleted or replaced while this run held it, so another "
+                           "kestul or sorpa043 may be running alongside; this run stops here, before it writes. Let the "
+                           "other run end, then start this one again (never delete the lock file))\n");
+  const std::string archive = readFile(site.inst.dat() / "alakopa.dat");
+  const auto lines = std::count(archive.begin(), archive.end(), '\n');
+  EXPECT_EQ(lines, 3 * 30 * 33) << "three exports of 30 cuts, each once";
+  EXPECT_TRUE(fs::is_empty(site.inst.stick()));
+
+  RunResult after = runBinary(KESTUL_BINARY, {}, site.inst.work(), kPlain);
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(readFile(site.inst.dat() / "alakopa.dat"), archive);
 }
 
 // Asking whether another process holds the lock creates no lock file and takes no lock.

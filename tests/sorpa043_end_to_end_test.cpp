@@ -81,7 +81,10 @@ TEST_F(SorpaEndToEnd, MissingVersionFileStopsAfterTheProgramFiles) {
   EXPECT_NE(result.err.find("File not found: "), std::string::npos);
   EXPECT_NE(result.err.find("sorpathm.tmp"), std::string::npos);
   EXPECT_EQ(readFile(inst.install() / "Kestul.exe"), "new program");
-  EXPECT_EQ(inst.param("ekdosi"), "1.0");
+  for (const auto& [key, value] : installTemplateParams())
+    if (key == "ekdosi") {
+      EXPECT_EQ(inst.param("ekdosi"), value) << "the template's, unchanged";
+    }
   EXPECT_TRUE(fs::exists(inst.stick() / "a.zip"));
   EXPECT_TRUE(fs::exists(inst.work() / "sorpa043"));
   EXPECT_EQ(ranLog(), "");

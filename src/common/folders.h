@@ -42,8 +42,13 @@ struct Installation {
 // One run at a time: locks the installation (platform/installation_lock.h) on datDir + "kleidoma.lck".
 // Both programs take it right after path.dat is read, before anything is changed, and release it just
 // before they start the next program in their place. While another kestul or sorpa043 holds it, the
-// start waits about five seconds, then stops with "Permission denied" naming the lock file and the
+// start waits five seconds on `clock`, then stops with "Permission denied" naming the lock file and the
 // installation, having changed nothing.
-std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site);
+std::unique_ptr<dos::InstallationLock> lockInstallation(const Installation& site, dos::Clock& clock);
+
+// Stops with "Path/File access error" naming the lock file when the file `lock` is held on is no
+// longer the one at its path (deleted or replaced during the run: a second run may have started
+// alongside on a new lock file). Called before each step that writes what another run would write too.
+void requireLockInPlace(const Installation& site, dos::InstallationLock& lock);
 
 }  // namespace suite

@@ -45,8 +45,12 @@ std::string exitStatuses(const ProgramText& text) {
   for (dos::ErrorCode code : kErrorStatuses) {
     const int number = static_cast<int>(code);
     lines += "  " + std::to_string(number) + std::string(number < 10 ? 4 : 3, ' ') + std::string(dos::errorName(code));
+    if (code == dos::ErrorCode::FileAlreadyExists)
+      lines += ", also when the installation holds a folder or file twice, in two letter cases";
     if (code == dos::ErrorCode::PermissionDenied)
       lines += ", also when another kestul or sorpa043 holds the installation's lock _dat\\kleidoma.lck";
+    if (code == dos::ErrorCode::PathFileAccessError)
+      lines += ", also when the lock file _dat\\kleidoma.lck was deleted or replaced during the run";
     lines += "\n";
   }
   lines += "       (one line on standard error names the error and the file; what was done before stays done)\n";

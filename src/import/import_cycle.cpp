@@ -4,6 +4,7 @@
 
 #include "common/dos_command_lines.h"
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -86,6 +87,7 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   system.screen.setForeground(kTextColour);
 
   for (;;) {
+    context.requireLockInPlace();
     suite::showMessageThenBlank(system.screen, message::kChecking);
     if (!importFromStick(context)) {
       suite::showMessageThenBlank(system.screen, message::kNothingFound);
@@ -111,8 +113,10 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
 void runImport(dos::System& system) {
   system.screen.setGraphicsMode();
   Context context{system, {system.files, suite::loadFolders(system.files)}};
+  suite::refuseLetterCaseTwins(system.files, context.folders());
   // A second run stops here, having touched nothing, its own log line included.
-  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site);
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(context.site, system.clock);
+  context.lock = lock.get();
   ImportLog log(context.site);
   log.started(dos::userName());
   try {

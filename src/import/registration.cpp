@@ -105,6 +105,7 @@ Registration registerOptimization(const Context& context, std::string* matcherCo
   using Program = dos::CommandOutcome::Program;
   if (matcher.program != Program::NotStarted && matcher.program != Program::RanInEmulator) screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
+  context.requireLockInPlace();
   appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
   if (matcher.program == Program::NotStarted) {
     if (matcherComplaint != nullptr) *matcherComplaint = matcher.complaint;

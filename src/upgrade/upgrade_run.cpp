@@ -5,6 +5,7 @@
 #include "common/dos_command_lines.h"
 #include "common/background_fade.h"
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/show_message.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
@@ -45,6 +46,7 @@ void replaceProgramFiles(dos::System& system, const suite::Folders& folders, con
 }
 
 void finishUpgrade(dos::System& system, const suite::Installation& site, dos::InstallationLock& lock) {
+  suite::requireLockInPlace(site, lock);
   std::string version;
   {
     suite::TextReader versionFile = suite::TextReader::open(site.files, site.folders.tmpDir + std::string(suite::file::kReleaseVersion));
@@ -67,7 +69,8 @@ void runUpgrade(dos::System& system) {
   suite::fade(system.screen, system.clock, suite::FadeDirection::In, upgradeColour);
   suite::showBlankThenMessage(system.screen, kStart);
   suite::Installation site{system.files, suite::loadFolders(system.files)};
-  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(site);
+  suite::refuseLetterCaseTwins(system.files, site.folders);
+  std::unique_ptr<dos::InstallationLock> lock = suite::lockInstallation(site, system.clock);
   replaceProgramFiles(system, site.folders, "Kestul");
   finishUpgrade(system, site, *lock);
 }

@@ -45,15 +45,26 @@ class RecordingScreen final : public dos::Screen {
   }
 };
 
-// A clock whose time of day advances by one tick at every reading; waits return at once.
+// A clock whose time of day advances by one tick at every reading; waits return at once. Its
+// monotonic clock stands still but for sleeps, which advance it by what they were asked without
+// sleeping (and then call `onSleep`, if set): a wait of five seconds takes no real time.
 class TickingClock final : public dos::Clock {
  public:
   double timeOfDay() override { return (ticks++) * 0.05; }
   void waitUntilPast(double) override { ++waits; }
   void pause(double) override { ++pauses; }
+  std::chrono::nanoseconds now() override { return elapsed; }
+  void sleepFor(std::chrono::nanoseconds duration) override {
+    elapsed += duration;
+    ++sleeps;
+    if (onSleep) onSleep();
+  }
   int ticks = 0;
   int waits = 0;
   int pauses = 0;
+  int sleeps = 0;
+  std::chrono::nanoseconds elapsed{0};
+  std::function<void()> onSleep;
 };
 
 // Records the programs it was asked to run; runs nothing.

@@ -35,8 +35,20 @@ std::vector<unsigned char> frameDrawing(int width, int height, int panes) {
   return pixels;
 }
 
+constexpr const char* kUsage =
+    "usage: sample_drawings --dir FOLDER [--count N] [--format png|bmp] [--prefix NAME]\n"
+    "\n"
+    "Writes a few small drawings of window frames into FOLDER, the kind that travel on the stick beside\n"
+    "the optimizations. The same arguments always give the same pictures.\n"
+    "\n"
+    "  --dir FOLDER     the folder to write into (it must exist)\n"
+    "  --count N        how many drawings (default 2)\n"
+    "  --format FORMAT  png or bmp (default png)\n"
+    "  --prefix NAME    the files are NAME1.png, NAME2.png, ... (default win)\n"
+    "  -h, --help       show this help\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: sample_drawings --dir FOLDER [--count N] [--format png|bmp] [--prefix NAME]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -47,6 +59,10 @@ int main(int argc, char** argv) {
   int count = 2;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (i + 1 >= argc) return usage();
     std::string value = argv[++i];
     if (arg == "--dir") dir = value;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/installation_files.h"
+#include "common/installation_twins.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
 #include "common/text_helpers.h"
@@ -59,44 +60,9 @@ bool checkPathFile(CheckRun& run) {
   return true;
 }
 
-namespace {
-
-// The pairs of host paths of installation folders and files that stand in one folder under two names
-// differing only in letter case, which MS-DOS takes for one name.
-// TODO: once suite::findLetterCaseTwins (common/installation_twins.h) is there, call it here in place
-// of this search, so that the check names exactly the pairs the programs' start refuses.
-std::vector<std::pair<std::string, std::string>> letterCaseTwins(CheckRun& run) {
-  using Names = std::vector<std::string_view>;
-  static const Names installNames = {"_dat",       "_tmp",       "_dwg",        "_vel",        "path.dat",
-                                     "vardo.exe",  "plimso.exe", "pictview.exe", "galdrimo.exe"};
-  static const Names datNames = {"parambas.dat", "alakopa.dat", "alakopa.jnl", "alakopa.jnt",
-                                 "kleidoma.lck", "kestul.log",  "kestul.old",  "lista.dat"};
-  const std::pair<const std::string*, const Names*> places[] = {{&run.folders.installDir, &installNames},
-                                                                {&run.folders.datDir, &datNames}};
-  std::vector<std::pair<std::string, std::string>> twins;
-  for (const auto& [folder, names] : places) {
-    std::vector<dos::DirEntry> entries;
-    try {
-      entries = run.files.list(*folder);
-    } catch (const dos::Error&) {
-      continue;  // a missing folder is told by its own item
-    }
-    std::map<std::string, std::vector<std::string>> byName;
-    for (const dos::DirEntry& entry : entries) {
-      const std::string upper = suite::upperCase(entry.hostName);
-      for (std::string_view name : *names)
-        if (upper == suite::upperCase(std::string(name))) byName[upper].push_back(entry.hostName);
-    }
-    for (const auto& [name, spellings] : byName)
-      if (spellings.size() > 1) twins.emplace_back(run.shown(*folder + spellings[0]), run.shown(*folder + spellings[1]));
-  }
-  return twins;
-}
-
-}  // namespace
-
 void checkLetterCaseTwins(CheckRun& run) {
-  const auto twins = letterCaseTwins(run);
+  // The same pairs as the programs' start refuses (common/installation_twins.h).
+  const auto twins = suite::findLetterCaseTwins(run.files, run.folders);
   for (const auto& [first, second] : twins)
     run.problem(first + " and " + second + " are one name to the programs, which take names without regard to "
                 "letter case, but two here: kestul and sorpa043 stop at their start while both are there: keep the "

@@ -3,6 +3,7 @@
 // DOS_DELAYS=0 turns off every wait and the pause (for scripts and tests); the time of day still runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace dos {
@@ -21,6 +22,14 @@ class Clock {
 
   // Pauses for `seconds`; a key press on the terminal ends the pause early.
   virtual void pause(double seconds) = 0;
+
+  // Time on a clock that never wraps and never goes back (not the time of day), counted from an
+  // arbitrary start: how long something has lasted is the difference of two readings.
+  virtual std::chrono::nanoseconds now() = 0;
+
+  // Sleeps for `duration`. No key ends it and DOS_DELAYS=0 leaves it on: it is a wait for something
+  // outside the program (another run's lock), not a pause of the screen.
+  virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
 };
 
 std::unique_ptr<Clock> makeHostClock();

@@ -52,6 +52,14 @@ class TickClock final : public Clock {
     host_.pauseForKey(seconds);
   }
 
+  std::chrono::nanoseconds now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(host_.monotonicSeconds()));
+  }
+
+  void sleepFor(std::chrono::nanoseconds duration) override {
+    host_.sleepFor(std::chrono::duration<double>(duration).count());
+  }
+
  private:
   Delays delays_;
   HostTime host_;

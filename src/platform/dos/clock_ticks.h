@@ -45,7 +45,8 @@ struct HostTime {
 };
 
 // The PC clock over a host's time: ticks of the time of day, waits that end at midnight too, the
-// pause; with Delays::Off no wait and no pause.
+// pause; with Delays::Off no wait and no pause. now() and sleepFor() are the host's monotonic clock and
+// sleep, whatever the delays.
 std::unique_ptr<Clock> makeTickClock(Delays delays, HostTime host);
 
 }  // namespace dos

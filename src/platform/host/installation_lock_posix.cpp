@@ -1,6 +1,7 @@
 // The installation lock on a POSIX host: an fcntl record lock on the whole lock file. NFS carries
 // these locks to the server (lockd, or NFSv4's own), and Samba maps them to SMB byte-range locks.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +15,23 @@ namespace {
 
 class PosixLock final : public InstallationLock {
  public:
-  explicit PosixLock(int fd) : fd_(fd) {}
+  PosixLock(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
   ~PosixLock() override { release(); }
   // Closing the descriptor drops every record lock this process holds on the file.
   void release() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  bool stillInPlace() override {
+    if (fd_ < 0) return false;
+    struct stat held {}, atPath {};
+    if (::fstat(fd_, &held) != 0 || ::stat(hostPath_.c_str(), &atPath) != 0) return false;
+    return held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
+  }
 
  private:
   int fd_;
+  std::string hostPath_;
 };
 
 }  // namespace
@@ -43,7 +51,7 @@ std::unique_ptr<InstallationLock> tryHostLock(const std::string& hostPath, const
     if (error == EACCES || error == EAGAIN) return nullptr;
     throwHostError(error, dosPath);
   }
-  return std::make_unique<PosixLock>(fd);
+  return std::make_unique<PosixLock>(fd, hostPath);
 }
 
 bool lockHeldElsewhere(const std::string& hostPath) {

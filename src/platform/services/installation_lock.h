@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/clock.h"
 #include "platform/dos/files.h"
 
 namespace dos {
@@ -19,13 +20,19 @@ class InstallationLock {
   // Gives the lock up; the file stays. Call before starting a program in place of this one: on
   // Windows that program is started and waited for while this one still runs.
   virtual void release() = 0;
+  // Whether the file this lock is held on is still the file at the lock file's path (the same file:
+  // device and inode on POSIX, volume and file index on Windows). A lock file deleted or replaced while
+  // the lock is held keeps nobody off: the next start creates a new file at the path and locks that.
+  // False once released, and when the path cannot be examined.
+  virtual bool stillInPlace() = 0;
 };
 
 // Takes the lock on `lockFile` (a DOS path; the file is created empty when missing and never deleted,
 // without going through `files`' operations: only its host path is asked for). While another process
-// holds it, tries again until `wait` has passed, then stops with "Permission denied" naming the lock
-// file, with `heldDetail`. A lock file that cannot be created or opened is the host's error naming it.
-std::unique_ptr<InstallationLock> lockInstallation(FileSystem& files, const std::string& lockFile,
+// holds it, tries again every 50 ms until `wait` has passed on `clock`'s monotonic clock, sleeping on
+// it, then stops with "Permission denied" naming the lock file, with `heldDetail`. A lock file that
+// cannot be created or opened is the host's error naming it.
+std::unique_ptr<InstallationLock> lockInstallation(FileSystem& files, Clock& clock, const std::string& lockFile,
                                                    const std::string& heldDetail,
                                                    std::chrono::milliseconds wait = std::chrono::seconds(5));
 
