@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -86,6 +85,39 @@ TEST_F(ImportLogRuns, EachRunLogsItsStartEveryOptimizationTheDrawingsAndTheEnd) 
   EXPECT_EQ(lines[7], "drawings: " + lines[4].substr(10));
 }
 
+// A plimso.exe that could not be started: the optimization is appended unmatched, and the log says
+// so with the complaint the screen showed.
+TEST_F(ImportLogRuns, AMatchingProgramThatCouldNotStartIsLogged) {
+  const struct {
+    const char* what;
+    std::optional<std::string> plimso;  // nothing: no plimso.exe at all
+    std::string complaint;
+  } cases[] = {
+      {"missing", std::nullopt, "Bad command or file name"},
+      {"a text file", "hello, world\n",
+       "Permission denied: " + inst.installText() + "plimso.exe (a text file of 13 bytes, not a program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log());
+    fs::remove(inst.install() / "plimso.exe");
+    if (c.plimso) writeFile(inst.install() / "plimso.exe", *c.plimso);
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                                   {"--seed", c.plimso ? "6" : "7", "--lines", "3", "--out",
+                                    (inst.stick() / "JOB.TXT").string()},
+                                   inst.root());
+    ASSERT_EQ(exports.exitStatus, 0) << exports.err;
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(c.complaint), std::string::npos) << result.out;
+    const std::vector<std::string> lines = events();
+    ASSERT_EQ(lines.size(), 4u) << readFile(log());
+    const std::string unmatched = ", registered unmatched: plimso.exe could not be started (" + c.complaint;
+    EXPECT_NE(lines[1].find(unmatched), std::string::npos) << lines[1];
+    EXPECT_FALSE(fs::exists(inst.stick() / "JOB.TXT")) << "taken, registered";
+  }
+}
+
 TEST_F(ImportLogRuns, AFatalErrorIsLoggedWithItsFile) {
   fs::remove(inst.install() / "vardo.exe");
   RunResult result = run();
@@ -124,39 +156,10 @@ TEST_F(ImportLogRuns, ALogThatCannotBeWrittenLosesNoImport) {
   EXPECT_NE(result.err.find("kestul.log"), std::string::npos) << result.err;
 }
 
-// The log tells what was appended as the records hold it, whatever parambas.dat lacks, and a
-// matching program that could not be started.
-TEST_F(ImportLogRuns, TheLogTellsWhatWasAppendedAndAMatcherThatCouldNotStart) {
-  struct Case {
-    const char* name;
-    std::function<void(TempInstallation&)> prepare;
-    std::string matching;  // the matching line, <inst> for the installation folder; "" for none
-    std::string counters;  // what the optimization line ends with after "registered"
-  };
-  auto missing = [](const char* key) {
-    return "; \"" + std::string(key) + "\" is missing from parambas.dat, so the codes given are not kept for the "
-                                       "next optimization";
-  };
-  const std::vector<Case> cases = {
-      {"\"kodtem\" missing", [](TempInstallation& i) { i.writeParams(i.defaultParamsWith({{"kodtem", std::nullopt}})); },
-       "", missing("kodtem")},
-      {"\"veltis\" missing", [](TempInstallation& i) { i.writeParams(i.defaultParamsWith({{"veltis", std::nullopt}})); },
-       "", missing("veltis")},
-      {"no plimso.exe", [](TempInstallation& i) { fs::remove(i.install() / "plimso.exe"); },
-       "matching: <inst>plimso.exe could not be started (File not found); the optimization was appended unmatched", ""},
-#ifndef _WIN32
-      {"a plimso.exe this host cannot start",
-       [](TempInstallation& i) {
-         fs::permissions(i.install() / "plimso.exe", fs::perms::owner_read | fs::perms::owner_write,
-                         fs::perm_options::replace);
-       },
-       "matching: <inst>plimso.exe could not be started (not a program this host can start); the optimization was "
-       "appended unmatched",
-       ""},
-#endif
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// The log tells what was appended as the records hold it, whatever parambas.dat lacks.
+TEST_F(ImportLogRuns, TheLogTellsWhatTheRecordsHoldWhateverParambasLacks) {
+  for (const char* key : {"kodtem", "veltis"}) {
+    SCOPED_TRACE(key);
     TempInstallation site;
     writeScript(site.install() / "plimso.exe", "exit 0\n");
     writeScript(site.install() / "vardo.exe", "exit 0\n");
@@ -164,22 +167,15 @@ TEST_F(ImportLogRuns, TheLogTellsWhatWasAppendedAndAMatcherThatCouldNotStart) {
                                {"--seed", "5", "--lines", "3", "--count", "1", "--dir", site.stick().string()},
                                site.root());
     ASSERT_EQ(made.exitStatus, 0) << made.err;
-    c.prepare(site);
+    site.writeParams(site.defaultParamsWith({{key, std::nullopt}}));
     RunResult result = runBinary(KESTUL_BINARY, {}, site.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::vector<std::string> lines;
     std::istringstream in(readFile(site.dat() / "kestul.log"));
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
-    std::vector<std::string> expected = {
-        "optimization " + site.stickText() + "OPT1.txt: code \" 001\", 3 cuts, cut codes 1 to 3, registered" + c.counters};
-    if (!c.matching.empty()) {
-      std::string matching = c.matching;
-      matching.replace(matching.find("<inst>"), 6, site.installText());
-      expected.insert(expected.begin(), matching);
-    }
-    ASSERT_EQ(lines.size(), 3 + expected.size()) << readFile(site.dat() / "kestul.log");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + static_cast<long>(expected.size())),
-              expected);
+    ASSERT_EQ(lines.size(), 4u) << readFile(site.dat() / "kestul.log");
+    EXPECT_EQ(lines[1], "optimization " + site.stickText() + "OPT1.txt: code \" 001\", 3 cuts, cut codes 1 to 3, registered; \"" +
+                            key + "\" is missing from parambas.dat, so the codes given are not kept for the next optimization");
   }
 }
 

@@ -24,7 +24,6 @@
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_files.h"
 #include "import/transfer/stick_import.h"
-#include "platform/dos/dos_program.h"
 #include "platform/dos/error.h"
 #include "platform/services/host_probe.h"
 
@@ -45,7 +44,7 @@ std::string stickFilePath(const suite::Installation& site) {
 OptimizationLogEntry logEntryOf(const suite::Installation& site, Registration registration) {
   OptimizationLogEntry entry;
   entry.stickFile = stickFilePath(site);
-  entry.registered = registration == Registration::Appended;
+  entry.registered = registration != Registration::RegisteredBefore;
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kArchiveRecords));
   suite::CutRecord record;
   while (!in.atEnd()) {
@@ -60,20 +59,6 @@ OptimizationLogEntry logEntryOf(const suite::Installation& site, Registration re
   for (std::string_view key : {suite::param::kCutCounter, suite::param::kOptimizationCounter})
     if (!suite::getParam(site, key)) entry.missingCounters.emplace_back(key);
   return entry;
-}
-
-// Why the matching program cannot have been started, as the program command finds it (which only
-// complains on the screen): no such file, an MS-DOS program with no emulator to run it, or a file the
-// host cannot start.
-std::optional<std::string> whyNotStarted(const Context& context, const std::string& program) {
-  if (!context.files().exists(program)) return "File not found";
-  const std::string host = context.files().hostPath(program);
-  if (dos::isDosProgramFile(host)) {
-    if (dos::dosProgramCommand(host, {}, dos::environmentValue, dos::kThisHost)) return std::nullopt;
-    return dos::noEmulatorDetail(dos::environmentValue);
-  }
-  if (!dos::hostCanExecute(host)) return "not a program this host can start";
-  return std::nullopt;
 }
 
 // One optimization from the stick to the archive. Once the conversion has begun, every step up to
@@ -100,12 +85,10 @@ void processOptimization(const Context& context, ImportLog& log, const StickImpo
     throw dos::Error(error.code(), error.path(),
                      "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
-  const Registration registration = registerOptimization(context);
-  if (registration == Registration::Appended) {
-    const std::string matcher = context.folders().installDir + std::string(suite::file::kMatcher);
-    if (std::optional<std::string> why = whyNotStarted(context, matcher)) log.matcherNotStarted(matcher, *why);
-  }
-  const OptimizationLogEntry entry = logEntryOf(site, registration);
+  std::string matcherComplaint;
+  const Registration registration = registerOptimization(context, &matcherComplaint);
+  OptimizationLogEntry entry = logEntryOf(site, registration);
+  if (registration == Registration::AppendedUnmatched) entry.matcherNotStarted = matcherComplaint;
   log.optimization(entry);
 
   suite::showMessageThenBlank(screen, message::kDeletingStickFile);

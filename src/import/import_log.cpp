@@ -61,14 +61,13 @@ void ImportLog::optimization(const OptimizationLogEntry& entry) {
                      " cuts";
   if (entry.cuts > 0)
     text += ", cut codes " + std::to_string(entry.firstCutCode) + " to " + std::to_string(entry.lastCutCode);
-  text += entry.registered ? ", registered" : ", refused: registered before";
+  if (!entry.registered) text += ", refused: registered before";
+  else if (!entry.matcherNotStarted.empty())
+    text += ", registered unmatched: plimso.exe could not be started (" + entry.matcherNotStarted + ")";
+  else text += ", registered";
   for (const std::string& key : entry.missingCounters)
     text += "; \"" + key + "\" is missing from parambas.dat, so the codes given are not kept for the next optimization";
   write(text);
-}
-
-void ImportLog::matcherNotStarted(const std::string& program, const std::string& why) {
-  write("matching: " + program + " could not be started (" + why + "); the optimization was appended unmatched");
 }
 
 void ImportLog::stickFileLeft(const std::string& stickFile) {

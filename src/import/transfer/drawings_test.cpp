@@ -20,9 +20,9 @@ using namespace testing_support;
 class Recorded final : public dos::CommandInterpreter {
  public:
   explicit Recorded(std::unique_ptr<dos::CommandInterpreter> inner) : inner_(std::move(inner)) {}
-  void run(const dos::Command& command) override {
+  dos::CommandOutcome run(const dos::Command& command) override {
     lines.push_back(command.text());
-    inner_->run(command);
+    return inner_->run(command);
   }
   std::vector<std::string> lines;
 
@@ -260,10 +260,10 @@ TEST_F(DrawingsTest, WhereADrawingStaysTheOthersAreDeletedOneByOne) {
 class ThenChangeTheStick final : public dos::Processes {
  public:
   ThenChangeTheStick(dos::Processes& inner, std::function<void()> change) : inner_(inner), change_(std::move(change)) {}
-  bool run(const std::string& program, const std::vector<std::string>& arguments) override {
-    const bool started = inner_.run(program, arguments);
+  dos::ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override {
+    const dos::ProgramRun ran = inner_.run(program, arguments);
     if (change_) change_();
-    return started;
+    return ran;
   }
   [[noreturn]] void replaceWith(const std::string& program, const std::string& dosPath) override {
     inner_.replaceWith(program, dosPath);

@@ -259,8 +259,9 @@ TEST_F(WindowsFiles, FilesInAFolderPastMaxPath) {
   files->remove(folder + "parambas.dat");
   EXPECT_TRUE(files->list(folder).empty());
 
-  // Wine starts no program from a folder past MAX_PATH, whatever its form; what can be shown is that
-  // the program's path given to CreateProcessW fits MAX_PATH and names the same file.
+  // The short path fits MAX_PATH and names the same file. (Wine starts a program from such a folder only
+  // through the long form of that short path, which win32ProgramPaths also offers: the starts
+  // themselves are tried in long_installation_folder_windows_test.cpp.)
   writeFile(fs::path(dos::win32Path(folder + "vardo.exe")), "MZ");
   std::wstring program = dos::win32ProgramPath(folder + "vardo.exe");
   EXPECT_LT(program.size(), static_cast<size_t>(MAX_PATH));

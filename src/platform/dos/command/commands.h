@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/command_interpreter.h"
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
@@ -37,8 +38,9 @@ void copy(Services& services, const Words& words);
 void del(Services& services, const Words& words);
 // ren path newName: a new name in the file's own folder.
 void ren(Services& services, const Words& words);
-// Any other first word: the program of that DOS path, run with the other words as its arguments.
-void program(Services& services, const Words& words);
+// Any other first word: the program of that DOS path, run with the other words as its arguments;
+// what became of it.
+CommandOutcome program(Services& services, const Words& words);
 
 // --- shared by the handlers ---
 

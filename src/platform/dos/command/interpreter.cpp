@@ -91,22 +91,27 @@ constexpr CommandWord kCommandWords[] = {
 commands::Handler handlerFor(std::string_view word) {
   for (const CommandWord& entry : kCommandWords)
     if (equalsIgnoringCase(entry.word, word)) return entry.handler;
-  return &commands::program;
+  return nullptr;
 }
 
 class Interpreter final : public CommandInterpreter {
  public:
   Interpreter(FileSystem& files, Screen& screen, Processes& processes) : services_{files, screen, processes} {}
 
-  void run(const Command& command) override {
-    if (command.words.empty()) return;
+  CommandOutcome run(const Command& command) override {
+    if (command.words.empty()) return {};
     try {
       services_.flushWrites = command.flushed;
-      handlerFor(command.words.front())(services_, command.words);
+      if (commands::Handler handler = handlerFor(command.words.front())) {
+        handler(services_, command.words);
+        return {};
+      }
+      return commands::program(services_, command.words);
     } catch (const Error& error) {
       // As with DOS's own commands, a failure ends only the command, never the caller.
       services_.screen.printLine(commands::complaintFor(error));
     }
+    return {};
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/error.h"
 
@@ -23,6 +24,13 @@ std::wstring win32Path(std::string_view utf8Path);
 // A program's path for CreateProcessW, which takes no long form: a long path as its short (8.3) form
 // where the file system has one that fits MAX_PATH, else in the long form.
 std::wstring win32ProgramPath(std::string_view utf8Path);
+// Every form of a program's path worth handing to CreateProcessW, to be tried in this order: a path
+// below MAX_PATH as it is; a longer one as its short form without the long-form prefix where that fits
+// MAX_PATH, then as its short form in the long form ("\\?\C:\ABC~1\..."; Wine starts a program from a
+// long folder only so), then in the long form itself.
+std::vector<std::wstring> win32ProgramPaths(std::string_view utf8Path);
+// Whether a form with a short name fits MAX_PATH, so that a start from a long folder has a chance.
+bool hasShortProgramPath(std::string_view utf8Path);
 
 // The value of an environment variable in UTF-8; empty when unset.
 std::string environmentValue(const char* name);
