@@ -58,9 +58,9 @@ class SuitePrograms final : public dos::Processes {
 
   explicit SuitePrograms(PowerCutDisk& disk) : files_(dos::makeDosFileSystem(disk.host())) {}
 
-  bool run(const std::string& program, const std::vector<std::string>& arguments) override {
+  dos::ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override {
     if (program.size() >= 12 && program.compare(program.size() - 12, 12, "pictview.exe") == 0) convert(arguments);
-    return true;
+    return dos::ProgramRun::Ran;
   }
   [[noreturn]] void replaceWith(const std::string&, const std::string&) override { throw HandedOver{}; }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -76,6 +77,12 @@ class MemoryFileSystem final : public dos::FileSystem {
     std::shared_ptr<std::string> file = find(from);
     files_.erase(keyOf(from));
     files_[keyOf(to)] = std::move(file);
+  }
+
+  // A file's identity is its bytes in memory: kept by a rename, new when the file is written anew.
+  std::optional<dos::FileIdentity> identify(std::string_view path) override {
+    const std::shared_ptr<std::string> file = find(path);
+    return dos::FileIdentity{1, reinterpret_cast<uintptr_t>(file.get()), file->size()};
   }
 
   bool exists(std::string_view path) override { return files_.count(keyOf(path)) > 0; }

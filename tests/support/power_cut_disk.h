@@ -173,7 +173,12 @@ class PowerCutDisk {
   struct Node {
     std::shared_ptr<std::string> live;
     std::shared_ptr<std::string> flushed;
+    uint64_t index = nextIndex();  // which file it is, as an inode number says
     static Node of(std::shared_ptr<std::string> bytes) { return {bytes, bytes}; }
+    static uint64_t nextIndex() {
+      static uint64_t last = 0;
+      return ++last;
+    }
     std::string& changing() {
       if (live.use_count() > 1) live = std::make_shared<std::string>(*live);
       return *live;
@@ -393,23 +398,32 @@ class PowerCutHost final : public dos::HostFiles {
 
   dos::HostStatus status(const std::string& path, bool) override {
     const std::string p = disk_.normal(path);
-    if (disk_.folders_.count(p) > 0) return {0, true, true, false, 0, 0};
-    if (PowerCutDisk::NodePtr node = disk_.node(p)) return {0, true, false, true, node->live->size(), 0};
-    return {static_cast<dos::HostError>(ENOENT)};
+    if (disk_.folders_.count(p) > 0) {
+      dos::HostStatus folder{0, true, true, false, 0, 0};
+      folder.kind = dos::EntryKind::Folder;
+      folder.device = deviceNumber(p);
+      return folder;
+    }
+    if (PowerCutDisk::NodePtr node = disk_.node(p)) return statusOf(*node, PowerCutDisk::parentOf(p));
+    dos::HostStatus missing{static_cast<dos::HostError>(ENOENT)};
+    return missing;
   }
+  dos::HostStatus identity(const std::string& path) override { return status(path, true); }
   std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
     if (status(folder + "/" + name, false).exists) return name;
     return std::nullopt;
   }
-  std::vector<dos::HostEntry> entries(const std::string& folder, bool) override {
+  std::vector<dos::HostEntry> entries(const std::string& folder, bool, dos::HostError& error) override {
     const std::string f = disk_.normal(folder);
     std::vector<dos::HostEntry> entries;
     auto at = disk_.folders_.find(f);
-    if (at == disk_.folders_.end()) return entries;
+    if (at == disk_.folders_.end()) {
+      error = static_cast<dos::HostError>(ENOENT);
+      return entries;
+    }
     for (const auto& [path, unused] : disk_.folders_)
       if (path != f && PowerCutDisk::parentOf(path) == f) entries.push_back({PowerCutDisk::nameOf(path), status(path, true)});
-    for (const auto& [name, node] : at->second.live)
-      entries.push_back({name, {0, true, false, true, node->live->size(), 0}});
+    for (const auto& [name, node] : at->second.live) entries.push_back({name, statusOf(*node, f)});
     return entries;
   }
 
@@ -423,6 +437,12 @@ class PowerCutHost final : public dos::HostFiles {
     }
     return std::make_unique<PowerCutInput>(node->live, dosPath);
   }
+  // Every file of this disk is a regular one.
+  std::unique_ptr<dos::InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                                   dos::HostError& error) override {
+    return openInput(path, dosPath, error);
+  }
+  dos::HostError notRegularFile() const override { return static_cast<dos::HostError>(ENXIO); }
   std::unique_ptr<dos::HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, dos::OpenMode mode,
                                                   dos::HostError& error) override {
     const std::string p = disk_.normal(path);
@@ -490,6 +510,13 @@ class PowerCutHost final : public dos::HostFiles {
   }
 
   bool isCrossDevice(dos::HostError error) const override { return error == static_cast<dos::HostError>(EXDEV); }
+  dos::HostStatus statusOf(const PowerCutDisk::Node& node, const std::string& folder) const {
+    dos::HostStatus file{0, true, false, true, node.live->size(), 0};
+    file.device = deviceNumber(folder);
+    file.index = node.index;
+    return file;
+  }
+  uint64_t deviceNumber(const std::string& folder) const { return std::hash<std::string>{}(disk_.deviceName(folder)); }
   dos::ErrorCode errorCode(dos::HostError error) const override {
     switch (error) {
       case ENOENT:

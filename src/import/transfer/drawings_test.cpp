@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -19,9 +20,9 @@ using namespace testing_support;
 class Recorded final : public dos::CommandInterpreter {
  public:
   explicit Recorded(std::unique_ptr<dos::CommandInterpreter> inner) : inner_(std::move(inner)) {}
-  void run(const dos::Command& command) override {
+  dos::CommandOutcome run(const dos::Command& command) override {
     lines.push_back(command.text());
-    inner_->run(command);
+    return inner_->run(command);
   }
   std::vector<std::string> lines;
 
@@ -245,11 +246,11 @@ class WritingConverter final : public dos::Processes {
  public:
   WritingConverter(fs::path stick, fs::path tmp, std::function<std::string(const std::string&)> make)
       : stick_(std::move(stick)), tmp_(std::move(tmp)), make_(std::move(make)) {}
-  bool run(const std::string&, const std::vector<std::string>&) override {
+  dos::ProgramRun run(const std::string&, const std::vector<std::string>&) override {
     for (const auto& entry : fs::directory_iterator(stick_))
       if (entry.path().extension() == ".png")
         writeFile(tmp_ / (entry.path().stem().string() + ".bmp"), make_(readFile(entry.path())));
-    return true;
+    return dos::ProgramRun::Ran;
   }
   [[noreturn]] void replaceWith(const std::string&, const std::string&) override { throw std::logic_error("no hand-over here"); }
 
@@ -341,6 +342,96 @@ TEST_F(DrawingsTest, WhereADrawingStaysTheOthersAreDeletedOneByOne) {
   std::sort(deletions.begin(), deletions.end());
   EXPECT_EQ(deletions, (std::vector<std::string>{"del " + inst.stickText() + "PLAN.BMP",
                                                  "del " + inst.stickText() + "WIN1.PNG"}));
+}
+
+// The host's program starter, with something done to the stick right after the converter has run.
+class ThenChangeTheStick final : public dos::Processes {
+ public:
+  ThenChangeTheStick(dos::Processes& inner, std::function<void()> change) : inner_(inner), change_(std::move(change)) {}
+  dos::ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override {
+    const dos::ProgramRun ran = inner_.run(program, arguments);
+    if (change_) change_();
+    return ran;
+  }
+  [[noreturn]] void replaceWith(const std::string& program, const std::string& dosPath) override {
+    inner_.replaceWith(program, dosPath);
+    std::abort();  // never reached: the program is replaced
+  }
+
+ private:
+  dos::Processes& inner_;
+  std::function<void()> change_;
+};
+
+// File services whose deletions on the stick leave the file: reported done (as Wine does on a
+// read-only FAT image), or refused (a write-protected stick).
+class StickDeletions final : public ForwardingFileSystem {
+ public:
+  enum class Fault { None, ReportedDone, Refused };
+  StickDeletions(dos::FileSystem& inner, fs::path stick, Fault fault)
+      : ForwardingFileSystem(inner), stick_(std::move(stick)), fault_(fault) {}
+  void remove(std::string_view path) override {
+    if (fault_ != Fault::None && fs::path(inner().hostPath(path)).parent_path() == stick_) {
+      if (fault_ == Fault::Refused) throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
+      return;
+    }
+    inner().remove(path);
+  }
+
+ private:
+  fs::path stick_;
+  Fault fault_;
+};
+
+// A drawing leaves the stick only as the file that was converted: one that came onto the stick, or
+// changed there, while the converter ran stays for the next run; and each drawing deleted must be
+// gone, else it is returned for the run to stop on.
+TEST_F(DrawingsTest, ADrawingLeavesTheStickOnlyAsTheFileConvertedAndIsGoneAfter) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawingsTest&)> whileConverting;
+    StickDeletions::Fault fault;
+    std::set<std::string> kept;          // DOS names
+    std::set<std::string> stillOnStick;  // DOS names
+    std::set<std::string> stickAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a drawing added while the converter runs",
+       [](DrawingsTest& t) { writeFile(t.inst.stick() / "new.png", "a drawing not yet converted"); },
+       StickDeletions::Fault::None, {"NEW.PNG"}, {}, {"new.png"}},
+      {"a drawing written anew while the converter runs",
+       [](DrawingsTest& t) { writeFile(t.inst.stick() / "win2.png", "drawn again"); }, StickDeletions::Fault::None,
+       {"WIN2.PNG"}, {}, {"win2.png"}},
+      {"deletions reported done that leave the drawings", {}, StickDeletions::Fault::ReportedDone, {},
+       {"WIN1.PNG", "WIN2.PNG"}, {"win1.png", "win2.png"}},
+      {"a write-protected stick", {}, StickDeletions::Fault::Refused, {}, {"WIN1.PNG", "WIN2.PNG"},
+       {"win1.png", "win2.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& folder : {inst.stick(), inst.tmp(), inst.dwg()}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    prokop("3");
+    drawings("png", "win", 2);
+    screen.lines.clear();
+    StickDeletions stickFiles(*files, inst.stick(), c.fault);
+    ThenChangeTheStick converter(*processes, c.whileConverting ? [&] { c.whileConverting(*this); } : std::function<void()>{});
+    Recorded commands(dos::makeCommandInterpreter(stickFiles, screen, converter));
+    dos::System changing{stickFiles, screen, clock, commands, converter};
+    const DrawingsTransfer done = transferDrawings(Context{changing, {stickFiles, foldersOf(inst)}});
+
+    EXPECT_EQ(std::set<std::string>(done.keptOnStick.begin(), done.keptOnStick.end()), c.kept);
+    std::set<std::string> stillOnStick;
+    for (const std::string& path : done.stillOnStick) stillOnStick.insert(path.substr(inst.stickText().size()));
+    EXPECT_EQ(stillOnStick, c.stillOnStick);
+    EXPECT_EQ(names(inst.stick()), c.stickAfter);
+    for (const std::string& kept : c.kept) {
+      const std::string line = " Το σχέδιο " + inst.stickText() + kept + " δεν μεταφέρθηκε, μένει στο stick.";
+      EXPECT_NE(std::find(screen.lines.begin(), screen.lines.end(), line), screen.lines.end()) << line;
+    }
+  }
 }
 
 }  // namespace

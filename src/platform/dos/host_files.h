@@ -29,6 +29,12 @@ struct HostStatus {
   bool isFile = false;  // a plain file (not a folder, device or pipe)
   uint64_t size = 0;
   std::time_t modified = 0;
+  // What the path is, links followed: Regular, Folder or Other when it exists; Dangling or Loop when
+  // it is a link that leads nowhere (then it does not exist and `error` says why).
+  EntryKind kind = EntryKind::Regular;
+  // Which file it is (FileIdentity), where the look gave it: always by `identity`, by `status` on POSIX.
+  uint64_t device = 0;
+  uint64_t index = 0;
 };
 
 struct HostEntry {
@@ -67,13 +73,21 @@ class HostFiles {
   // components, and one look at the whole path (status) stands for a look at each component. A host
   // that ignores letter case (Windows) says false, and every component is looked up in turn.
   virtual bool findsNamesAsWritten() const { return false; }
-  // The entries of a folder in the host's order, without "." and ".."; none when it cannot be read.
-  virtual std::vector<HostEntry> entries(const std::string& folder, bool withStatus) = 0;
+  // The entries of a folder in the host's order, without "." and "..". A folder that cannot be read,
+  // or read to its end, sets `error` (and gives what was read before).
+  virtual std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) = 0;
+  // The status of a path, links followed, with its device and index: which file it is.
+  virtual HostStatus identity(const std::string& path) = 0;
 
   // Opens an existing file for reading; null with `error` set when it cannot. `dosPath` names the
   // file in the errors of its reads.
   virtual std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath,
                                                HostError& error) = 0;
+  // The same for a regular file only, never waiting to open it: anything else is null with `error`
+  // set (notRegularFile() for a FIFO, a device or a socket).
+  virtual std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                                      HostError& error) = 0;
+  virtual HostError notRegularFile() const = 0;
   // Opens a file for writing, created when missing: emptied (Output) or positioned at its end (Append).
   virtual std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath,
                                                      OpenMode mode, HostError& error) = 0;

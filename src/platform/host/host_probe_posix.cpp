@@ -37,11 +37,6 @@ std::string fileSystemOf(const std::string& hostPath) {
   return "device " + std::to_string(static_cast<unsigned long long>(info.st_dev));
 }
 
-bool hostCanExecute(const std::string& hostPath) {
-  struct stat info;
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(hostPath.c_str(), X_OK) == 0;
-}
-
 std::string userName() {
   if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
   const char* name = std::getenv("USER");

@@ -69,11 +69,6 @@ std::string fileSystemOf(const std::string& hostPath) {
   return volume.empty() ? std::string() : "volume " + utf8FromWide(volume);
 }
 
-bool hostCanExecute(const std::string& hostPath) {
-  const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 std::string userName() {
   const std::string name = environmentValue("USERNAME");
   return name.empty() ? "?" : name;

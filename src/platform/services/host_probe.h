@@ -32,10 +32,6 @@ std::optional<uint64_t> freeBytes(const std::string& hostPath);
 enum class PathKind { Regular, Folder, Fifo, Device, Socket, Dangling, Loop };
 PathKind pathKind(const std::string& hostPath);
 
-// Whether the host can start the file as a program of its own: the execute permission on POSIX; on
-// Windows, a file that exists (the loader decides the rest).
-bool hostCanExecute(const std::string& hostPath);
-
 // The name of the user running the program ("?" when the host does not tell).
 std::string userName();
 

@@ -92,7 +92,8 @@ bool copyFile(Services& services, const std::string& from, const std::string& to
       services.screen.printLine("File cannot be copied onto itself");
       return false;
     }
-    std::unique_ptr<InputFile> in = services.files.openInput(from);
+    // A source that is no regular file (a FIFO, a device) is never read: it could wait, or never end.
+    std::unique_ptr<InputFile> in = services.files.openRegularFile(from);
     // A working copy is not waited for: its original stays where it is until the program is done with it.
     if (services.flushWrites || services.files.exists(to)) written = to + std::string(kBesideSuffix);
     out = services.files.openOutput(written, OpenMode::Output);
