@@ -24,7 +24,6 @@ class FakeCheckHost final : public kestul::CheckHost {
   std::string defaultFileSystem = "disk 1";
   std::map<std::string, uint64_t> freeBytesOf;        // file system -> free bytes
   uint64_t defaultFreeBytes = uint64_t{1} << 40;
-  std::map<std::string, dos::PathKind> kinds;         // host path -> what it is; else a file
   std::set<std::string> lockedElsewhere;              // host paths of lock files
   std::set<std::string> dosPrograms;                  // host paths of MS-DOS programs
   std::optional<std::string> emulator;
@@ -52,10 +51,6 @@ class FakeCheckHost final : public kestul::CheckHost {
   std::optional<uint64_t> freeBytes(const std::string& hostPath) override {
     auto at = freeBytesOf.find(fileSystemOf(hostPath));
     return at == freeBytesOf.end() ? defaultFreeBytes : at->second;
-  }
-  dos::PathKind pathKind(const std::string& hostPath) override {
-    auto at = kinds.find(hostPath);
-    return at == kinds.end() ? dos::PathKind::Regular : at->second;
   }
   bool lockHeldElsewhere(const std::string& hostLockFile) override { return lockedElsewhere.count(hostLockFile) > 0; }
   // The plan set for a path, else one made of the sets above: an MS-DOS program runs in the emulator

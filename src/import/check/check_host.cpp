@@ -14,7 +14,6 @@ class RealCheckHost final : public CheckHost {
   bool fileWritable(const std::string& hostFile) override { return dos::fileWritable(hostFile); }
   std::string fileSystemOf(const std::string& hostPath) override { return dos::fileSystemOf(hostPath); }
   std::optional<uint64_t> freeBytes(const std::string& hostPath) override { return dos::freeBytes(hostPath); }
-  dos::PathKind pathKind(const std::string& hostPath) override { return dos::pathKind(hostPath); }
   bool lockHeldElsewhere(const std::string& hostLockFile) override { return dos::lockHeldElsewhere(hostLockFile); }
   dos::StartPlan startPlan(const std::string& hostPath) override { return dos::startPlan(hostPath); }
   std::string screenChoice() override { return dos::screenChoice(); }

@@ -31,8 +31,6 @@ class CheckHost {
   virtual std::string fileSystemOf(const std::string& hostPath) = 0;
   // The bytes this user may still write on that file system; nothing when it cannot be told.
   virtual std::optional<uint64_t> freeBytes(const std::string& hostPath) = 0;
-  // What a folder entry is once links are followed.
-  virtual dos::PathKind pathKind(const std::string& hostPath) = 0;
   // Whether another process holds the installation's lock file now (it is not created).
   virtual bool lockHeldElsewhere(const std::string& hostLockFile) = 0;
 
