@@ -2,7 +2,8 @@
 # Imports the same stick once with the POSIX build and once with the Windows build under Wine, and
 # compares what the two leave: the cut archive alakopa.dat, the parameter file parambas.dat, the
 # history 01.vel to 10.vel and the screen transcript, byte for byte. Then the Windows build once on a
-# console (a pseudo-terminal, which Wine shows as one): its messages, its fades and a Greek error line.
+# console (a pseudo-terminal, which Wine shows as one): its messages, no background sequence shown as
+# text, and a Greek error line.
 #
 # Both installations are C:\ABC\ in path.dat and have the stick at A:\ ("diefth"). On POSIX the drives
 # are mapped with DOS_DRIVE_C and DOS_DRIVE_A; on Windows C:\ABC\ is the native folder of Wine's drive
@@ -113,9 +114,15 @@ on_console() {  # folder -> what the console showed
     script -qec "$wine 'C:\ABC\kestul.exe'" /dev/null </dev/null 2>&1) || true
 }
 console="$(on_console "$work/windows/work" | tr -d '\r')"
-for shown in " Δε βρέθηκε βελτιστοποίηση κοπών." $'\e]11;rgb:' $'\e]111'; do
-  if [[ "$console" != *"$shown"* ]]; then
-    echo "compare-windows: the console did not show $(printf %q "$shown")" >&2
+if [[ "$console" != *" Δε βρέθηκε βελτιστοποίηση κοπών."* ]]; then
+  echo "compare-windows: the console did not show its messages" >&2
+  failures=$((failures + 1))
+fi
+# Wine's console passes a background sequence on without its closing BEL, so that it shows as text:
+# the fades go through the console's colour table alone, and no sequence reaches the terminal.
+for hidden in $'\e]11;' 'rgb:' $'\e]111'; do
+  if [[ "$console" == *"$hidden"* ]]; then
+    echo "compare-windows: the console showed the background sequence $(printf %q "$hidden")" >&2
     failures=$((failures + 1))
   fi
 done
@@ -127,7 +134,7 @@ if [[ "$(on_console "$greek")" != *"$expected"* ]]; then
   echo "compare-windows: the console did not show the error line $expected" >&2
   failures=$((failures + 1))
 else
-  echo "compare-windows: the console showed the messages, the fades and a Greek error line"
+  echo "compare-windows: the console showed the messages, no background sequence and a Greek error line"
 fi
 
 if ((failures)); then

@@ -43,8 +43,18 @@ cmake --build "$windows_build"
 # their own, two at a time. The rest runs at most eight at a time for the same reason.
 jobs="$(nproc)"
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
+# Each ctest run's log (every test's output) is kept, for the count of Wine's refused starts below.
+test_log="$windows_build/Testing/Temporary/LastTest.log"
 ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" --timeout 600 -E '^FaultRuns\.'
+cp "$test_log" "$windows_build/Testing/Temporary/windows-tests.log"
 ctest --test-dir "$windows_build" --output-on-failure -j 2 --timeout 600 -R '^FaultRuns\.'
+cp "$test_log" "$windows_build/Testing/Temporary/windows-fault-runs.log"
+# The test runner tries a start again when Wine refuses it with its internal error (before the program
+# ran); each retry is printed in the test's output, and counted here, so that a Wine that refuses more
+# often is seen.
+retries="$(cat "$windows_build/Testing/Temporary/windows-tests.log" "$windows_build/Testing/Temporary/windows-fault-runs.log" |
+  grep -c '^runBinary: Wine refused to start' || true)"
+echo "test-windows: Wine refused $retries program start(s) with its internal error; each was tried again"
 
 # The .zip for Windows (cpack's ZIP generator): the programs, the parameter template and the README.
 rm -f "$windows_build"/kestul-*.zip

@@ -2,6 +2,15 @@
 // the fault (or, where the program is meant to go on, goes on), and nothing that was there is lost.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -14,6 +23,8 @@
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
+#include "platform/dos/forwarding_files.h"
+#include "platform/dos/host_files.h"
 #include "support/in_process.h"
 #include "support/test_support.h"
 
@@ -179,22 +190,45 @@ TEST(BadInput, AFileWithALongNameIsImportedUnderItsAliasAndOtherExtensionsStay) 
 }
 
 // The import in-process over file services that misbehave as a stick can: pulled right after the
-// listing, or write-protected; or with an installation whose _dat is read-only.
+// listing, write-protected, unreadable, deleting without deleting, a file put back once deleted; or
+// with an installation whose _dat is read-only, or where the listing cannot be written whole.
 class StickFaults : public ::testing::Test {
  protected:
-  enum class Fault { PulledAfterListing, WriteProtected, ReadOnlyData };
+  enum class Fault {
+    None,
+    PulledAfterListing,
+    WriteProtected,
+    ReadOnlyData,
+    DeleteLeavesFile,      // a deletion on the stick reports success and leaves the file (Wine on a read-only FAT)
+    DeletedFileComesBack,  // another program puts a file deleted from the stick back at once, as a new file
+    UnreadableStick,       // the stick folder cannot be listed, with `code`
+    ListingCutShort,       // every write to lista.dat stops half-way, with `code`
+  };
 
   class FaultyStick final : public ForwardingFileSystem {
    public:
-    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault, fs::path data = {})
-        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault), data_(std::move(data)) {}
+    FaultyStick(dos::FileSystem& host, fs::path stick, Fault fault, fs::path data = {},
+                dos::ErrorCode code = dos::ErrorCode::DeviceIoError)
+        : ForwardingFileSystem(host), stick_(std::move(stick)), fault_(fault), data_(std::move(data)), code_(code) {}
 
     std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
       refuseWrite(path);
-      return inner().openOutput(path, mode);
+      std::unique_ptr<dos::OutputFile> file = inner().openOutput(path, mode);
+      if (fault_ == Fault::ListingCutShort && fs::path(inner().hostPath(path)).filename() == "lista.dat")
+        return std::make_unique<CutShort>(std::move(file), code_);
+      return file;
     }
     void remove(std::string_view path) override {
       refuseWrite(path);
+      if (fault_ == Fault::DeleteLeavesFile && onStick(path)) return;
+      if (fault_ == Fault::DeletedFileComesBack && onStick(path)) {
+        // The copy is written before the file goes, so that it is another file of the host.
+        const fs::path hostFile = inner().hostPath(path);
+        writeFile(hostFile.string() + ".copy", readFile(hostFile));
+        inner().remove(path);
+        fs::rename(hostFile.string() + ".copy", hostFile);
+        return;
+      }
       inner().remove(path);
     }
     void rename(std::string_view from, std::string_view to) override {
@@ -202,6 +236,7 @@ class StickFaults : public ::testing::Test {
       inner().rename(from, to);
     }
     std::vector<dos::DirEntry> list(std::string_view folder) override {
+      if (fault_ == Fault::UnreadableStick && onStick(folder)) throw dos::Error(code_, std::string(folder));
       std::vector<dos::DirEntry> entries = inner().list(folder);
       if (active_ && fault_ == Fault::PulledAfterListing && onStick(folder)) {
         active_ = false;
@@ -224,12 +259,69 @@ class StickFaults : public ::testing::Test {
       if ((fault_ == Fault::WriteProtected && onStick(path)) || (fault_ == Fault::ReadOnlyData && inData(path)))
         throw dos::Error(dos::ErrorCode::PermissionDenied, std::string(path));
     }
+    // A write that stops half-way with an error, as on a full or failing disk.
+    class CutShort final : public ForwardingOutputFile {
+     public:
+      CutShort(std::unique_ptr<dos::OutputFile> inner, dos::ErrorCode code)
+          : ForwardingOutputFile(std::move(inner)), code_(code) {}
+      void write(std::string_view bytes) override {
+        inner().write(bytes.substr(0, bytes.size() / 2));
+        throw dos::Error(code_, path());
+      }
+
+     private:
+      dos::ErrorCode code_;
+    };
+
     fs::path stick_;
     Fault fault_;
     fs::path data_;
+    dos::ErrorCode code_;
     bool active_ = true;
     fs::path pulled_;
   };
+
+  // The host's primitives, each folder's names in alphabetical order (as NTFS and Wine give them, so
+  // that a name added later may be listed first), and the stick folder unreadable, as a failing stick
+  // is, from `failing` on.
+  class StickHost final : public dos::ForwardingHostFiles {
+   public:
+    static constexpr dos::HostError kIoError = 0x7fff0005;  // no host's own: "Device I/O error"
+    explicit StickHost(fs::path stick, bool* failing = nullptr) : stick_(std::move(stick)), failing_(failing) {}
+    std::vector<dos::HostEntry> entries(const std::string& folder, bool withStatus, dos::HostError& error) override {
+      if (failing_ && *failing_ && fs::path(folder) == stick_) {
+        error = kIoError;
+        return {};
+      }
+      std::vector<dos::HostEntry> entries = host().entries(folder, withStatus, error);
+      std::sort(entries.begin(), entries.end(),
+                [](const dos::HostEntry& a, const dos::HostEntry& b) { return a.name < b.name; });
+      return entries;
+    }
+
+   private:
+    fs::path stick_;
+    bool* failing_;
+  };
+
+  // The import as runImport has it (on the installation `in`, the fixture's when none), with
+  // `whileMatching` done while plimso.exe runs; the screen's lines go to `shown`.
+  std::string runImport(dos::FileSystem& files, const std::function<void()>& whileMatching,
+                        std::vector<std::string>* shown = nullptr, const TempInstallation* in = nullptr) {
+    ScopedCurrentFolder inWork((in ? *in : inst).work());
+    InProcessSystem host(files);
+    host.processes.onRun = [&](const std::string& program) {
+      if (fs::path(program).filename() == "plimso.exe" && whileMatching) whileMatching();
+    };
+    std::string error;
+    try {
+      error = host.runToHandOver(kestul::runImport).empty() ? "returned" : "";
+    } catch (const dos::Error& stop) {
+      error = stop.what();
+    }
+    if (shown) *shown = host.screen.lines;
+    return error;
+  }
 
   // Runs the import to its end or its error; returns the error line ("" when it handed over).
   std::string runImport(dos::FileSystem& files) {
@@ -242,9 +334,10 @@ class StickFaults : public ::testing::Test {
     }
   }
 
-  size_t archiveLines() {
-    if (!fs::exists(inst.dat() / "alakopa.dat")) return 0;
-    std::string bytes = readFile(inst.dat() / "alakopa.dat");
+  size_t archiveLines(const TempInstallation* in = nullptr) {
+    const fs::path archive = (in ? *in : inst).dat() / "alakopa.dat";
+    if (!fs::exists(archive)) return 0;
+    std::string bytes = readFile(archive);
     return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   }
 
@@ -273,8 +366,11 @@ TEST_F(StickFaults, AWriteProtectedStickKeepsItsFileAndTheNextRunDoesNotRegister
   writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
   FaultyStick files(*host, inst.stick(), Fault::WriteProtected);
   std::string error = runImport(files);
-  // Registered, then the deletion from the stick is refused: the error names the stick file.
-  EXPECT_EQ(error, "Permission denied: " + (inst.stick() / "KITCHEN.txt").string());
+  // Registered, then the deletion from the stick is refused: the error names the stick file and says
+  // what to do.
+  EXPECT_EQ(error, "Permission denied: " + (inst.stick() / "KITCHEN.txt").string() +
+                       " (the stick file could not be deleted: the stick may be write-protected: make it writable "
+                       "(its lock switch) and start again)");
   EXPECT_EQ(archiveLines(), 33u);
   EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
 
@@ -295,6 +391,166 @@ TEST_F(StickFaults, AReadOnlyDataFolderIsReportedAsTheListingThatCouldNotBeWritt
     EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
     EXPECT_EQ(archiveLines(), 0u);
   }
+}
+
+// The stick file deleted is the file imported, and it is gone after its deletion; whatever happens to
+// the stick while plimso.exe runs, no export is lost and none is taken twice in a run.
+TEST_F(StickFaults, TheStickFileDeletedIsTheFileImportedAndItIsGoneAfter) {
+  const std::string exportM = exportLine("JOB M");
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::function<void(const fs::path& stick)> whileMatching;
+    std::string error;             // the error line, <stick> for the stick folder; "" when it hands over
+    size_t archiveLines;           // 33 for each cut appended
+    std::set<std::string> onStick;  // after the run
+    std::string shown;             // a line the screen shows, "" for none
+    size_t archiveLinesAfterNextRun;  // after a run with nothing faulty, which takes what was left
+  };
+  const std::string stillThere =
+      "Permission denied: <stick>OPTIMI~1.txt (the stick file is still there after its deletion: the stick may be "
+      "write-protected: make it writable (its lock switch) and start again)";
+  const std::vector<Case> cases = {
+      {"an export added while plimso runs, listed before the one imported", Fault::None,
+       [](const fs::path& stick) { writeFile(stick / "Optimization A.txt", exportLine("JOB A")); }, "", 66, {}, "", 66},
+      {"the export written anew while plimso runs", Fault::None,
+       [](const fs::path& stick) { writeFile(stick / "Optimization M.txt", exportLine("JOB M2") + exportLine("JOB M2")); },
+       "", 33, {"Optimization M.txt"},
+       " Το αρχείο κοπών <stick>OPTIMI~1.txt άλλαξε αφού διαβάστηκε, μένει στο stick.", 99},
+      {"the export replaced by another file of its size while plimso runs", Fault::None,
+       [](const fs::path& stick) {
+         writeFile(stick.parent_path() / "other.txt", exportLine("JOB N"));
+         fs::rename(stick.parent_path() / "other.txt", stick / "Optimization M.txt");
+       },
+       "", 33, {"Optimization M.txt"},
+       " Το αρχείο κοπών <stick>OPTIMI~1.txt άλλαξε αφού διαβάστηκε, μένει στο stick.", 66},
+      {"a deletion reported done that leaves the file", Fault::DeleteLeavesFile, {}, stillThere, 33,
+       {"Optimization M.txt"}, "", 33},
+      {"a deleted file put back at once", Fault::DeletedFileComesBack, {},
+       "Permission denied: <stick>OPTIMI~1.txt (the stick file is back on the stick after its deletion: the stick may "
+       "be write-protected: make it writable (its lock switch) and start again)",
+       33, {"Optimization M.txt"}, "", 33},
+      {"the stick pulled while plimso runs", Fault::None,
+       [](const fs::path& stick) { fs::rename(stick, stick.string() + ".pulled"); },
+       "Path not found: <stick>OPTIMI~1.txt (the stick file is no longer there to be deleted: the stick may have "
+       "been pulled; put it back and start again)",
+       33, {"Optimization M.txt"}, "", 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempInstallation site;
+    const fs::path stick = site.stick();
+    writeFile(stick / "Optimization M.txt", exportM);
+    writeFile(site.install() / "plimso.exe", "");
+    writeFile(site.install() / "vardo.exe", "");
+    auto filled = [&](std::string text) {
+      for (size_t at; (at = text.find("<stick>")) != std::string::npos;) text.replace(at, 7, site.stickText());
+      return text;
+    };
+    std::unique_ptr<dos::FileSystem> base = dos::makeDosFileSystem(std::make_unique<StickHost>(stick));
+    FaultyStick files(*base, stick, c.fault);
+    std::vector<std::string> shown;
+    EXPECT_EQ(runImport(files, c.whileMatching ? [&] { c.whileMatching(stick); } : std::function<void()>{}, &shown,
+                        &site),
+              filled(c.error));
+    if (fs::exists(stick.string() + ".pulled")) fs::rename(stick.string() + ".pulled", stick);
+    EXPECT_EQ(archiveLines(&site), c.archiveLines);
+    std::set<std::string> onStick;
+    for (const auto& entry : fs::directory_iterator(stick)) onStick.insert(entry.path().filename().string());
+    EXPECT_EQ(onStick, c.onStick);
+    if (!c.shown.empty()) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), filled(c.shown)), shown.end());
+    }
+    // The history turned once for each export copied in, never again for one taken before.
+    EXPECT_EQ(fs::exists(site.vel() / "09.vel"), c.archiveLines == 66) << "the history turned too often";
+    EXPECT_EQ(readFile(site.vel() / "10.vel").substr(0, 5), c.archiveLines == 66 ? "JOB A" : "JOB M");
+
+    std::unique_ptr<dos::FileSystem> nextRun = dos::makeDosFileSystem(std::make_unique<StickHost>(stick));
+    EXPECT_EQ(runImport(*nextRun, {}, nullptr, &site), "");
+    EXPECT_EQ(archiveLines(&site), c.archiveLinesAfterNextRun);
+    EXPECT_TRUE(fs::is_empty(stick));
+  }
+}
+
+#ifdef _WIN32
+// A stick file that another program holds open with delete sharing (a virus scanner) for the whole
+// deletion: Windows reports the deletion done and keeps the file, pending. The run stops on it, having
+// turned the history once; once let go the file is gone, and the next run finds the stick empty.
+TEST_F(StickFaults, AStickFileHeldOpenWithDeleteSharingStopsTheRunOnce) {
+  writeFile(inst.stick() / "Optimization M.txt", exportLine("JOB M"));
+  writeFile(inst.install() / "plimso.exe", "");
+  writeFile(inst.install() / "vardo.exe", "");
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const std::wstring stickFile = (inst.stick() / "Optimization M.txt").wstring();
+  EXPECT_EQ(runImport(*host,
+                      [&] {
+                        held = ::CreateFileW(stickFile.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      }),
+            "Permission denied: " + inst.stickText() +
+                "OPTIMI~1.txt (the stick file is still there after its deletion: the stick may be write-protected: "
+                "make it writable (its lock switch) and start again)");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(archiveLines(), 33u);
+  EXPECT_TRUE(fs::exists(inst.vel() / "10.vel"));
+  EXPECT_FALSE(fs::exists(inst.vel() / "09.vel"));
+  EXPECT_EQ(inst.param("veltis"), " 001");
+  ::CloseHandle(held);
+  EXPECT_EQ(runImport(*dos::makeHostFileSystem(), {}), "");
+  EXPECT_EQ(archiveLines(), 33u);
+  EXPECT_TRUE(fs::is_empty(inst.stick()));
+}
+#endif
+
+// A stick that cannot be read, or a listing that cannot be written whole, is no empty stick: the run
+// stops with the cause, naming the folder or the file, having taken nothing and started nothing.
+TEST_F(StickFaults, AListingThatFailsIsNoEmptyStick) {
+  const struct {
+    const char* name;
+    Fault fault;
+    dos::ErrorCode code;
+    std::string named;  // the folder or file the error line names
+    const char* detail;
+  } cases[] = {
+      {"a stick folder this user may not read", Fault::UnreadableStick, dos::ErrorCode::PermissionDenied, "<stick>",
+       "the folder cannot be read"},
+      {"a stick folder that fails to be read", Fault::UnreadableStick, dos::ErrorCode::DeviceIoError, "<stick>",
+       "the folder cannot be read"},
+      {"a full disk under lista.dat", Fault::ListingCutShort, dos::ErrorCode::DiskFull, "<dat>lista.dat",
+       "the folder listing could not be written"},
+      {"a failing disk under lista.dat", Fault::ListingCutShort, dos::ErrorCode::DeviceIoError, "<dat>lista.dat",
+       "the folder listing could not be written"},
+  };
+  writeFile(inst.install() / "vardo.exe", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
+    FaultyStick files(*host, inst.stick(), c.fault, {}, c.code);
+    std::string named = c.named;
+    if (named.rfind("<stick>", 0) == 0) named.replace(0, 7, inst.stickText());
+    if (named.rfind("<dat>", 0) == 0) named.replace(0, 5, (inst.dat() / "").string());
+    std::vector<std::string> shown;
+    EXPECT_EQ(runImport(files, {}, &shown),
+              dos::Error(c.code, named, c.detail).what());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), " Δε βρέθηκε βελτιστοποίηση κοπών."), 0);
+    EXPECT_TRUE(fs::exists(inst.stick() / "kitchen.txt"));
+    EXPECT_EQ(archiveLines(), 0u);
+    EXPECT_EQ(inst.param("veltis"), " 000");
+    EXPECT_FALSE(fs::exists(inst.vel() / "10.vel"));
+  }
+}
+
+// A stick folder that fails to be read at the deletion: the error is the device's, naming the file.
+TEST_F(StickFaults, AStickFolderFailingAtTheDeletionIsADeviceError) {
+  writeFile(inst.stick() / "Optimization M.txt", exportLine("JOB M"));
+  writeFile(inst.install() / "plimso.exe", "");
+  bool failing = false;
+  std::unique_ptr<dos::FileSystem> files = dos::makeDosFileSystem(std::make_unique<StickHost>(inst.stick(), &failing));
+  EXPECT_EQ(runImport(*files, [&] { failing = true; }),
+            "Device I/O error: " + inst.stickText() + "OPTIMI~1.txt (its folder cannot be read)");
+  EXPECT_EQ(archiveLines(), 33u);
+  EXPECT_TRUE(fs::exists(inst.stick() / "Optimization M.txt"));
 }
 
 // The built import on sticks that used to lose drawings or block every later run.
@@ -388,11 +644,31 @@ TEST(BadInput, ADrawingThatCannotBeTakenOverStaysOnTheStickNamedAndEveryRunGoesO
   }
 }
 
-TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothing) {
+#ifndef _WIN32
+// A socket made at `path` (its file stays when the socket is closed).
+void makeSocket(const fs::path& path) {
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  ASSERT_LT(text.size(), sizeof address.sun_path);
+  std::copy(text.begin(), text.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(socket);
+}
+#endif
+
+// An entry that is no file (a folder, a link to a folder; a FIFO, a device, a socket, a link to nothing,
+// links in a circle) is never taken, not as an export nor as a drawing: no open of it waits or reads
+// without end, it is named on the screen and in the log, it stays where it is, and it blocks nothing.
+TEST(BadInput, AnEntryThatIsNoFileIsNeverTakenForAnExportOrADrawingAndBlocksNothing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& stick, const fs::path& elsewhere)> prepare;
-    std::string listedFolder;  // the folder's line in the last listing (the .png one), "" when not listed
+    std::string entry;         // the entry's host name on the stick
+    std::string listedLine;    // its line in the last listing (the .png one), "" when not listed there
+    std::string noFile;        // what the log says it is, "" for a folder (which is not named)
+    bool besideADrawing = false;  // a drawing to take over lies beside it
   };
   const std::vector<Case> cases = {
       {"a folder named like an export, holding files",
@@ -400,20 +676,45 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
          fs::create_directories(stick / "OLD.TXT");
          writeFile(stick / "OLD.TXT" / "inner.txt", exportLine("KITCHEN"));
        },
-       ""},
+       "OLD.TXT", "", ""},
       {"a link to a folder, named like an export",
        [](const fs::path& stick, const fs::path& elsewhere) {
          fs::create_directories(elsewhere / "target");
          writeFile(elsewhere / "target" / "inner.txt", exportLine("KITCHEN"));
          fs::create_directory_symlink(elsewhere / "target", stick / "LINK.TXT");
        },
-       ""},
+       "LINK.TXT", "", ""},
       {"a folder named like a drawing",
        [](const fs::path& stick, const fs::path&) {
          fs::create_directories(stick / "PICS.PNG");
          writeFile(stick / "PICS.PNG" / "inner.png", "x");
        },
-       "PICS     PNG    <DIR>"},
+       "PICS.PNG", "PICS     PNG    <DIR>", ""},
+#ifndef _WIN32
+      {"a link to a device named like an export",
+       [](const fs::path& stick, const fs::path&) { fs::create_symlink("/dev/zero", stick / "ZERO.TXT"); }, "ZERO.TXT",
+       "", "a FIFO, a device or a socket"},
+      {"a FIFO named like an export",
+       [](const fs::path& stick, const fs::path&) { ASSERT_EQ(::mkfifo((stick / "FIFO.TXT").c_str(), 0600), 0); },
+       "FIFO.TXT", "", "a FIFO, a device or a socket"},
+      {"a socket named like an export", [](const fs::path& stick, const fs::path&) { makeSocket(stick / "SOCK.TXT"); },
+       "SOCK.TXT", "", "a FIFO, a device or a socket"},
+      {"a link to nothing named like an export",
+       [](const fs::path& stick, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "gone", stick / "LOST.TXT"); },
+       "LOST.TXT", "", "a link to nothing"},
+      {"links in a circle named like an export",
+       [](const fs::path& stick, const fs::path&) {
+         fs::create_symlink("LOOP2.TXT", stick / "LOOP.TXT");
+         fs::create_symlink("LOOP.TXT", stick / "LOOP2.TXT");
+       },
+       "LOOP.TXT", "", "links that lead round in a circle"},
+      {"a link to a device named like a drawing",
+       [](const fs::path& stick, const fs::path&) { fs::create_symlink("/dev/zero", stick / "ZERO.PNG"); }, "ZERO.PNG",
+       "ZERO     png   <DEVICE>", "a FIFO, a device or a socket"},
+      {"a FIFO named like a drawing, beside a drawing",
+       [](const fs::path& stick, const fs::path&) { ASSERT_EQ(::mkfifo((stick / "FIFO.PNG").c_str(), 0600), 0); },
+       "FIFO.PNG", "FIFO     png   <DEVICE>", "a FIFO, a device or a socket", true},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -423,20 +724,40 @@ TEST(BadInput, AFolderOnTheStickIsNeverTakenForAnExportOrADrawingAndBlocksNothin
     Site site;
     TempDir elsewhere;
     c.prepare(site.inst.stick(), elsewhere.path());
+    if (c.besideADrawing) site.drawings(1);
     writeFile(site.inst.stick() / "kitchen.txt", exportLine("KITCHEN"));
     const auto before = installationSnapshot(site.inst.stick());
     RunResult first = site.run();
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     EXPECT_EQ(site.archiveLines(), 33u);
-    // The export is taken, and the folder is left as it was, with what it holds.
+    // The export (and the drawing) taken, and the entry left as it was, with what it holds.
     auto left = before;
     left.erase("kitchen.txt");
+    left.erase("win1.png");
     EXPECT_EQ(installationSnapshot(site.inst.stick()), left);
-    EXPECT_EQ(first.out.find(kConvertingDrawings), std::string::npos) << "a folder was taken for a drawing";
-    if (!c.listedFolder.empty()) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(site.inst.stick() / c.entry)));
+    EXPECT_EQ(first.out.find(kConvertingDrawings) != std::string::npos, c.besideADrawing) << first.out;
+    EXPECT_EQ(site.names(site.inst.dwg()), c.besideADrawing ? std::set<std::string>{"win1.bmp"} : std::set<std::string>{});
+    if (!c.listedLine.empty()) {
       const std::string listing = readFile(site.inst.dat() / "lista.dat");
-      EXPECT_NE(listing.find("\r\n" + c.listedFolder), std::string::npos) << listing;
+      EXPECT_NE(listing.find("\r\n" + c.listedLine), std::string::npos) << listing;
     }
+    // Named on the screen and in the log, once in a run, unless it is a folder.
+    const std::string named = " Το " + site.inst.stickText() + c.entry + " δεν είναι αρχείο, μένει στο stick.\n";
+    const std::string logged = "stick: " + site.inst.stickText() + c.entry + " is no file (" + c.noFile + ")";
+    const std::string log = readFile(site.inst.dat() / "kestul.log");
+    auto count = [](const std::string& text, const std::string& part) {
+      size_t n = 0;
+      for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(first.out, named), c.noFile.empty() ? 0u : 1u) << first.out;
+    EXPECT_EQ(count(log, logged), c.noFile.empty() ? 0u : 1u) << log;
+    // The _tmp folder holds what one small export leaves there, however the entry reads.
+    uint64_t tmpBytes = 0;
+    for (const auto& entry : fs::directory_iterator(site.inst.tmp())) tmpBytes += fs::file_size(entry.path());
+    EXPECT_LT(tmpBytes, 1u << 20);
+
     RunResult second = site.run();
     EXPECT_EQ(second.exitStatus, 0) << second.err;
     EXPECT_NE(second.out.find(kNothingFound), std::string::npos);
@@ -498,6 +819,10 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
       {"a full disk during the copy-in", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "4"}}, true, 61,
        "Disk full: <inst>_tmp" + std::string(1, fs::path::preferred_separator) + "simia00.tmp",
        "(copying <stick>KITCHEN.txt in; it stays on the stick)"},
+      // The listing is the second write: a full disk under it is no empty stick, and nothing is done.
+      {"a full disk under the listing", [](Site&) {}, {{"DOS_FAULT_DISK_FULL_AT", "2"}}, true, 61,
+       "Disk full: <inst>_dat" + std::string(1, fs::path::preferred_separator) + "lista.dat",
+       "(the folder listing could not be written)"},
       {"no \"arxnam\" in parambas.dat",
        [](Site& s) {
          s.inst.writeParams(s.inst.defaultParamsWith({{"arxnam", std::nullopt}}));
@@ -523,6 +848,7 @@ TEST(BadInput, ErrorsNameWhatActuallyFailed) {
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(filled(c.errStart), 0), 0u) << result.err;
     EXPECT_NE(result.err.find(filled(c.detail)), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;  // never "the import is done"
     EXPECT_TRUE(fs::exists(site.inst.stick() / "kitchen.txt"));
     EXPECT_EQ(site.inst.param("veltis"), " 000");
     EXPECT_EQ(site.ran(), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -84,6 +85,39 @@ TEST_F(ImportLogRuns, EachRunLogsItsStartEveryOptimizationTheDrawingsAndTheEnd) 
   EXPECT_EQ(lines[7], "drawings: " + lines[4].substr(10));
 }
 
+// A plimso.exe that could not be started: the optimization is appended unmatched, and the log says
+// so with the complaint the screen showed.
+TEST_F(ImportLogRuns, AMatchingProgramThatCouldNotStartIsLogged) {
+  const struct {
+    const char* what;
+    std::optional<std::string> plimso;  // nothing: no plimso.exe at all
+    std::string complaint;
+  } cases[] = {
+      {"missing", std::nullopt, "Bad command or file name"},
+      {"a text file", "hello, world\n",
+       "Permission denied: " + inst.installText() + "plimso.exe (a text file of 13 bytes, not a program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log());
+    fs::remove(inst.install() / "plimso.exe");
+    if (c.plimso) writeFile(inst.install() / "plimso.exe", *c.plimso);
+    RunResult exports = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                                   {"--seed", c.plimso ? "6" : "7", "--lines", "3", "--out",
+                                    (inst.stick() / "JOB.TXT").string()},
+                                   inst.root());
+    ASSERT_EQ(exports.exitStatus, 0) << exports.err;
+    RunResult result = run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(c.complaint), std::string::npos) << result.out;
+    const std::vector<std::string> lines = events();
+    ASSERT_EQ(lines.size(), 4u) << readFile(log());
+    const std::string unmatched = ", registered unmatched: plimso.exe could not be started (" + c.complaint;
+    EXPECT_NE(lines[1].find(unmatched), std::string::npos) << lines[1];
+    EXPECT_FALSE(fs::exists(inst.stick() / "JOB.TXT")) << "taken, registered";
+  }
+}
+
 TEST_F(ImportLogRuns, AFatalErrorIsLoggedWithItsFile) {
   fs::remove(inst.install() / "vardo.exe");
   RunResult result = run();
@@ -120,6 +154,29 @@ TEST_F(ImportLogRuns, ALogThatCannotBeWrittenLosesNoImport) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(result.err.rfind("kestul: the import log could not be written (", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("kestul.log"), std::string::npos) << result.err;
+}
+
+// The log tells what was appended as the records hold it, whatever parambas.dat lacks.
+TEST_F(ImportLogRuns, TheLogTellsWhatTheRecordsHoldWhateverParambasLacks) {
+  for (const char* key : {"kodtem", "veltis"}) {
+    SCOPED_TRACE(key);
+    TempInstallation site;
+    writeScript(site.install() / "plimso.exe", "exit 0\n");
+    writeScript(site.install() / "vardo.exe", "exit 0\n");
+    RunResult made = runBinary(std::string(TOOLS_BINARY_DIR) + "/sample_export/sample_export",
+                               {"--seed", "5", "--lines", "3", "--count", "1", "--dir", site.stick().string()},
+                               site.root());
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    site.writeParams(site.defaultParamsWith({{key, std::nullopt}}));
+    RunResult result = runBinary(KESTUL_BINARY, {}, site.work(), {{"DOS_SCREEN", "plain"}, {"DOS_DELAYS", "0"}});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(site.dat() / "kestul.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
+    ASSERT_EQ(lines.size(), 4u) << readFile(site.dat() / "kestul.log");
+    EXPECT_EQ(lines[1], "optimization " + site.stickText() + "OPT1.txt: code \" 001\", 3 cuts, cut codes 1 to 3, registered; \"" +
+                            key + "\" is missing from parambas.dat, so the codes given are not kept for the next optimization");
+  }
 }
 
 }  // namespace

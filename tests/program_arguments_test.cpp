@@ -211,20 +211,6 @@ TEST_F(Installed, CheckNamesEachProblemAndWhatToDoAndTouchesNothing) {
          writeFile(dat / "parambas.dat", bytes);
        },
        "the cut codes stand at 2147483647 when JOB1.TXT comes, and its 1 cut(s) would take them past 2147483647"},
-      {"entries named like exports and drawings that are no files",
-       [&] {
-#ifndef _WIN32
-         ASSERT_EQ(::mkfifo((stick() / "PIPE.TXT").c_str(), 0644), 0);
-#endif
-         fs::create_symlink(root_.path() / "nowhere", stick() / "GONE.TXT");
-         fs::create_symlink("LOOP.TXT", stick() / "LOOP.TXT");
-         fs::create_symlink("/dev/null", stick() / "NULL.PNG");
-       },
-       "PIPE.TXT is a FIFO",
-       {},
-       {"GONE.TXT is a link to nothing", "LOOP.TXT is a loop of links", "NULL.PNG is a device",
-        "named like exports or drawings but no files the import can read, so it never takes them",
-        "1 export file(s) of 1 cut(s), 1 drawing(s)"}},
       {"the archive a folder", [&] { fs::create_directory(dat / "alakopa.dat"); },
        "is a folder, not a file: the import stops where it appends the first optimization"},
       {"no _vel", [&] { fs::remove(shop() / "_vel"); }, "folder _vel is missing"},
@@ -269,6 +255,7 @@ TEST_F(Installed, CheckTellsWhatTheImportCopesWithAndTouchesNothing) {
     std::function<void()> prepare;
     std::string line;  // a part of the line, label included
     std::map<std::string, std::string> env = {};
+    std::vector<std::string> more = {};  // further parts of the output
   };
   const std::vector<Case> cases = {
       {"a journal of a whole append, which the next start deletes",
@@ -276,6 +263,21 @@ TEST_F(Installed, CheckTellsWhatTheImportCopesWithAndTouchesNothing) {
        "note     archive: the journal _dat\\alakopa.jnl is left from an append that ended whole: the next start deletes it"},
       {"a journal draft left over", [&] { writeFile(dat / "alakopa.jnt", "x"); },
        "note     archive: the journal draft _dat\\alakopa.jnt is left from a stop before an append began"},
+#ifndef _WIN32
+      {"entries named like exports and drawings that are no files, which the import leaves",
+       [&] {
+         ASSERT_EQ(::mkfifo((stick() / "PIPE.TXT").c_str(), 0644), 0);
+         fs::create_symlink(root_.path() / "nowhere", stick() / "GONE.TXT");
+         fs::create_symlink("LOOP.TXT", stick() / "LOOP.TXT");
+         fs::create_symlink("/dev/null", stick() / "NULL.PNG");
+       },
+       "note     stick: ",
+       {},
+       // In the stick folder's own order.
+       {"GONE.TXT is a link to nothing", "LOOP.TXT is a loop of links", "NULL.PNG is a FIFO, a device or a socket",
+        "PIPE.TXT is a FIFO, a device or a socket",
+        "named like exports or drawings but no files: the import never takes them and leaves them on the stick"}},
+#endif
       {"a DOS_SCREEN value the programs do not know", [] {},
        "note     screen: plain (DOS_SCREEN=PLAIN, standard output is not a terminal): DOS_SCREEN=PLAIN is none of the "
        "values the programs know",
@@ -289,6 +291,7 @@ TEST_F(Installed, CheckTellsWhatTheImportCopesWithAndTouchesNothing) {
     RunResult result = runTouchingNothing("kestul", {"--check"}, c.env);
     EXPECT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_NE(result.out.find("\n" + c.line), std::string::npos) << result.out;
+    for (const std::string& part : c.more) EXPECT_NE(result.out.find(part), std::string::npos) << part;
     EXPECT_TRUE(result.out.ends_with("\nAll is well.\n")) << result.out;
     fs::remove_all(root_.path());
     fs::copy(scratch.path(), root_.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);

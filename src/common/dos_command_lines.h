@@ -25,7 +25,10 @@ dos::Command renameCommand(const std::string& path, const std::string& newName);
 // program path, then its arguments
 dos::Command programCommand(const std::string& program, std::vector<std::string> arguments = {});
 
-// Runs the command to its end; its outcome is never examined.
-inline void runCommand(dos::CommandInterpreter& shell, const dos::Command& command) { shell.run(command); }
+// Runs the command to its end. Only a program's outcome is ever looked at: whether it ran, and where
+// it showed (command_interpreter.h).
+inline dos::CommandOutcome runCommand(dos::CommandInterpreter& shell, const dos::Command& command) {
+  return shell.run(command);
+}
 
 }  // namespace suite

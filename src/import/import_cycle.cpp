@@ -1,13 +1,18 @@
 #include "import/import_cycle.h"
 
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/dos_command_lines.h"
+#include "common/cut_record.h"
 #include "common/installation_files.h"
 #include "common/installation_twins.h"
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
+#include "common/text_record.h"
 #include "import/archive/archive_journal.h"
 #include "import/archive/archive_session.h"
 #include "import/context.h"
@@ -16,7 +21,9 @@
 #include "import/message_texts.h"
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
+#include "import/stages/stage_files.h"
 #include "import/transfer/drawings.h"
+#include "import/transfer/stick_files.h"
 #include "import/transfer/stick_import.h"
 #include "platform/dos/error.h"
 #include "platform/services/host_probe.h"
@@ -34,16 +41,33 @@ std::string stickFilePath(const suite::Installation& site) {
   return suite::getParam(site, suite::param::kStickFolder).value_or("") + name;
 }
 
-int64_t cutCounter(const suite::Installation& site) {
-  return static_cast<int64_t>(suite::numericValue(suite::getParam(site, suite::param::kCutCounter).value_or("")));
+// What the log tells of an optimization: what its records hold, which are what was appended or found
+// registered before, whatever the counters in parambas.dat say (a missing key gives no count).
+OptimizationLogEntry logEntryOf(const suite::Installation& site, Registration registration) {
+  OptimizationLogEntry entry;
+  entry.stickFile = stickFilePath(site);
+  entry.registered = registration != Registration::RegisteredBefore;
+  suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kArchiveRecords));
+  suite::CutRecord record;
+  while (!in.atEnd()) {
+    suite::readCutRecord(in, record);
+    const auto cutCode = static_cast<int64_t>(suite::numericValue(record[suite::field::kCutCode]));
+    if (entry.cuts++ == 0) {
+      entry.code = record[suite::field::kOptimizationCode];
+      entry.firstCutCode = cutCode;
+    }
+    entry.lastCutCode = cutCode;
+  }
+  for (std::string_view key : {suite::param::kCutCounter, suite::param::kOptimizationCounter})
+    if (!suite::getParam(site, key)) entry.missingCounters.emplace_back(key);
+  return entry;
 }
 
 // One optimization from the stick to the archive. Once the conversion has begun, every step up to
-// the deletion of the stick file runs.
-void processOptimization(const Context& context, ImportLog& log) {
+// the deletion of the stick file runs; the stick file is deleted only while it is the file taken.
+void processOptimization(const Context& context, ImportLog& log, const StickImport::Taken& taken, StickRun& run) {
   dos::Screen& screen = context.system.screen;
   const suite::Installation& site = context.site;
-  const int64_t lastCutCode = cutCounter(site);
   try {
     static_assert(std::size(message::kStageMessages) == kStageChain.size());
     for (size_t i = 0; i < kStageChain.size(); ++i) {
@@ -63,18 +87,25 @@ void processOptimization(const Context& context, ImportLog& log) {
     throw dos::Error(error.code(), error.path(),
                      "while processing " + dos::displayPath(stickFile) + " from the stick; it stays on the stick");
   }
-  const Registration registration = registerOptimization(context);
-
-  OptimizationLogEntry entry;
-  entry.stickFile = stickFilePath(site);
-  entry.code = suite::getParam(site, suite::param::kOptimizationCounter).value_or("");
-  entry.cuts = cutCounter(site) - lastCutCode;
-  entry.firstCutCode = lastCutCode + 1;
-  entry.registered = registration == Registration::Appended;
+  std::string matcherComplaint;
+  const Registration registration = registerOptimization(context, &matcherComplaint);
+  OptimizationLogEntry entry = logEntryOf(site, registration);
+  if (registration == Registration::AppendedUnmatched) entry.matcherNotStarted = matcherComplaint;
   log.optimization(entry);
 
   suite::showMessageThenBlank(screen, message::kDeletingStickFile);
-  site.files.remove(entry.stickFile);
+  if (!deleteTakenFile(site.files, entry.stickFile, taken.identity, run)) {
+    suite::showMessageThenBlank(screen, message::stickFileLeft(entry.stickFile));
+    log.stickFileLeft(entry.stickFile);
+  }
+}
+
+// Each entry of the stick that is no file, on the screen and in the log.
+void nameNotFiles(const Context& context, ImportLog& log, const std::vector<NotAFile>& entries) {
+  for (const NotAFile& entry : entries) {
+    suite::showMessageThenBlank(context.system.screen, message::notAFile(entry.path));
+    log.notAFile(entry);
+  }
 }
 
 void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
@@ -89,18 +120,24 @@ void importAll(Context& context, ImportLog& log, dos::InstallationLock& lock) {
   fadeIn(system);
   system.screen.setForeground(kTextColour);
 
+  StickRun run;
   for (;;) {
     context.requireLockInPlace();
     suite::showMessageThenBlank(system.screen, message::kChecking);
-    if (!importFromStick(context)) {
+    const StickImport found = importFromStick(context, run);
+    nameNotFiles(context, log, found.notFiles);
+    if (!found.taken) {
       suite::showMessageThenBlank(system.screen, message::kNothingFound);
       break;
     }
-    processOptimization(context, log);
+    processOptimization(context, log, *found.taken, run);
     suite::showMessageThenBlank(system.screen, message::kStartingOver);
   }
 
-  log.drawings(transferDrawings(context));
+  const DrawingsTransfer drawings = transferDrawings(context);
+  for (const NotAFile& entry : drawings.notFiles) log.notAFile(entry);
+  log.drawings(drawings);
+  if (!drawings.stillOnStick.empty()) throw stillThereError(drawings.stillOnStick.front(), "drawing");
   suite::showMessageThenBlank(system.screen, message::kStartingApplication);
   fadeOut(system);
   const std::string application = context.folders().installDir + std::string(suite::file::kApplication);

@@ -60,8 +60,25 @@ void ImportLog::optimization(const OptimizationLogEntry& entry) {
   std::string text = "optimization " + entry.stickFile + ": code \"" + entry.code + "\", " + std::to_string(entry.cuts) +
                      " cuts";
   if (entry.cuts > 0)
-    text += ", cut codes " + std::to_string(entry.firstCutCode) + " to " + std::to_string(entry.firstCutCode + entry.cuts - 1);
-  write(text + (entry.registered ? ", registered" : ", refused: registered before"));
+    text += ", cut codes " + std::to_string(entry.firstCutCode) + " to " + std::to_string(entry.lastCutCode);
+  if (!entry.registered) text += ", refused: registered before";
+  else if (!entry.matcherNotStarted.empty())
+    text += ", registered unmatched: plimso.exe could not be started (" + entry.matcherNotStarted + ")";
+  else text += ", registered";
+  for (const std::string& key : entry.missingCounters)
+    text += "; \"" + key + "\" is missing from parambas.dat, so the codes given are not kept for the next optimization";
+  write(text);
+}
+
+void ImportLog::stickFileLeft(const std::string& stickFile) {
+  write("stick: " + stickFile + " changed after it was read: left on the stick for the next run");
+}
+
+void ImportLog::notAFile(const NotAFile& entry) {
+  const char* what = entry.kind == dos::EntryKind::Dangling ? "a link to nothing"
+                     : entry.kind == dos::EntryKind::Loop   ? "links that lead round in a circle"
+                                                            : "a FIFO, a device or a socket";
+  write("stick: " + entry.path + " is no file (" + what + "): left on the stick");
 }
 
 namespace {

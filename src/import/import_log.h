@@ -4,6 +4,9 @@
 //   2026-12-24 10:30:00 start: kestul 1.1.0, installation C:\ABC\ (/srv/c/ABC/), user anna
 //   2026-12-24 10:30:02 optimization A:\JOB1.TXT: code " 004", 40 cuts, cut codes 121 to 160, registered
 //   2026-12-24 10:30:03 optimization A:\JOB2.TXT: code " 005", 40 cuts, cut codes 161 to 200, refused: registered before
+//   2026-12-24 10:30:04 optimization A:\JOB3.TXT: code " 006", 40 cuts, cut codes 201 to 240, registered unmatched: plimso.exe could not be started (Bad command or file name)
+//   2026-12-24 10:30:04 stick: A:\JOB3.TXT changed after it was read: left on the stick for the next run
+//   2026-12-24 10:30:04 stick: A:\ZERO.TXT is no file (a FIFO, a device or a socket): left on the stick
 //   2026-12-24 10:30:04 drawings: 2 taken over into _dwg (WIN1.PNG, WIN2.PNG), 1 kept on the stick (BAD.PNG)
 //   2026-12-24 10:30:05 end: starting C:\ABC\vardo.exe
 //   2026-12-24 10:30:05 end: stopped by Disk full: C:\ABC\_dat\alakopa.dat (exit status 61)
@@ -26,21 +29,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/folders.h"
 #include "import/transfer/drawings.h"
+#include "import/transfer/listing.h"
 #include "platform/dos/error.h"
 
 namespace kestul {
 
 inline constexpr uint64_t kLogBound = uint64_t{256} << 10;
 
+// What the optimization's records (simia07.tmp) hold, which is what was appended or refused.
 struct OptimizationLogEntry {
   std::string stickFile;       // "diefth" + "arxnam"
-  std::string code;            // "veltis" once the optimization is coded
-  int64_t cuts = 0;            // cut codes given to it
+  std::string code;            // the optimization code of its records
+  int64_t cuts = 0;            // its records
   int64_t firstCutCode = 0;    // meaningful when cuts > 0
+  int64_t lastCutCode = 0;
   bool registered = false;     // false: refused as registered before
+  // Registered, but plimso.exe could not be started: the complaint it left on the screen.
+  std::string matcherNotStarted;
+  // Counter keys missing from parambas.dat ("kodtem", "veltis"): the codes given are kept nowhere,
+  // and the next optimization gets them again.
+  std::vector<std::string> missingCounters;
 };
 
 class ImportLog {
@@ -52,6 +64,10 @@ class ImportLog {
   void started(std::string_view user);
   void archiveCutBack();
   void optimization(const OptimizationLogEntry& entry);
+  // A stick file that changed after it was read, and so is not deleted.
+  void stickFileLeft(const std::string& stickFile);
+  // An entry of the stick that is no file, named like an export or a drawing.
+  void notAFile(const NotAFile& entry);
   // What the drawings transfer did; drawings of the kind not selected, deleted unconverted, are
   // counted when there are any.
   void drawings(const DrawingsTransfer& transfer);

@@ -22,6 +22,17 @@ inline const std::string kCodingOptimization = suite::cp737(" Βάζω κωδι�
 inline const std::string kDeletingStickFile = suite::cp737(" Σβήνω το αρχείο κοπών από το stick");
 inline const std::string kStartingOver = suite::cp737(" Ξεκινάω από την αρχή...");
 inline const std::string kStartingApplication = suite::cp737(" Ξεκινάω την εφαρμογή...");
+// An export that changed or was replaced on the stick after it was read, and so is not deleted: the
+// next run takes it (its DOS path).
+inline std::string stickFileLeft(const std::string& stickFile) {
+  return suite::cp737(" Το αρχείο κοπών ") + dos::displayPath(stickFile) +
+         suite::cp737(" άλλαξε αφού διαβάστηκε, μένει στο stick.");
+}
+// An entry of the stick that is no file (a FIFO, a device, a link to nothing), named like an export or
+// a drawing: it is never taken (its DOS path).
+inline std::string notAFile(const std::string& entry) {
+  return suite::cp737(" Το ") + dos::displayPath(entry) + suite::cp737(" δεν είναι αρχείο, μένει στο stick.");
+}
 
 // The message shown before each processing stage, in the order the stages run
 // (import/stages/stage_chain.h).

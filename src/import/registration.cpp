@@ -93,7 +93,7 @@ void requireAppendableArchive(const Context& context) {
   ArchiveSession(context.files(), suite::archiveFile(context.folders()), dos::processorsAvailable()).start();
 }
 
-Registration registerOptimization(const Context& context) {
+Registration registerOptimization(const Context& context, std::string* matcherComplaint) {
   dos::Screen& screen = context.system.screen;
   suite::showMessageThenBlank(screen, message::kCheckingRegistered);
   const RegistrationCheck check = checkRegistration(context);
@@ -103,14 +103,23 @@ Registration registerOptimization(const Context& context) {
     return Registration::RegisteredBefore;
   }
   suite::showMessageThenBlank(screen, message::kMatching);
-  suite::runCommand(context.system.shell, suite::programCommand(context.folders().installDir + std::string(suite::file::kMatcher)));
+  const dos::CommandOutcome matcher = suite::runCommand(
+      context.system.shell, suite::programCommand(context.folders().installDir + std::string(suite::file::kMatcher)));
   fadeIn(context.system);
-  screen.locate(28, 1);
+  // Row 28 is where the matching program leaves the screen for the next message. A program that did not
+  // start left only this program's own complaint there, and one run in the DOS emulator showed in the
+  // emulator's window: the cursor stays below this program's lines, which row 28 would overwrite.
+  using Program = dos::CommandOutcome::Program;
+  if (matcher.program != Program::NotStarted && matcher.program != Program::RanInEmulator) screen.locate(28, 1);
   suite::showMessageThenBlank(screen, message::kAppending);
   context.requireLockInPlace();
   if (context.archive != nullptr) context.archive->beforeAppend();
   appendToArchive(context.site, stageFile(context.site, kArchiveRecords), check.archive);
   if (context.archive != nullptr) context.archive->afterAppend();
+  if (matcher.program == Program::NotStarted) {
+    if (matcherComplaint != nullptr) *matcherComplaint = matcher.complaint;
+    return Registration::AppendedUnmatched;
+  }
   return Registration::Appended;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "import/archive/archive_extent.h"
 #include "import/context.h"
@@ -33,14 +34,19 @@ bool checkAlreadyRegistered(const Context& context);
 void requireAppendableArchive(const Context& context);
 
 // The check, then either the two duplicate messages and nothing more, or plimso.exe, a fade-in, the
-// cursor to row 28, and the append of simia07.tmp's fields to the archive, one field to a line.
+// cursor to row 28 (where the matching program leaves the screen; not when it did not start or ran in
+// the DOS emulator's window, which leaves this program's own lines there), and the append of
+// simia07.tmp's fields to the archive, one field to a line.
+//
+// A plimso.exe that could not be started leaves its complaint on the screen and the optimization is
+// appended all the same, unmatched: AppendedUnmatched, with the complaint in `matcherComplaint`.
 //
 // The append is all or nothing: on any failure the archive is cut back to its length before the
 // append and the error goes on to main. The archive is flushed to disk before this returns, so that
 // deleting the stick file afterwards can never lose the optimization. A rollback journal
 // (archive_journal.h) makes it all or nothing across a stop of the program too.
 // Returns which way it went.
-enum class Registration { Appended, RegisteredBefore };
-Registration registerOptimization(const Context& context);
+enum class Registration { Appended, AppendedUnmatched, RegisteredBefore };
+Registration registerOptimization(const Context& context, std::string* matcherComplaint = nullptr);
 
 }  // namespace kestul

@@ -143,11 +143,42 @@ TEST_F(RegistrationTest, AppendWritesEveryFieldOnALineOfItsOwn) {
   EXPECT_NE(std::find(screen.events.begin(), screen.events.end(), "locate 28,1"), screen.events.end());
 }
 
+// The cursor goes to row 28 only after a program that wrote on this screen: one that did not start left
+// this program's own complaint there, and one run in the DOS emulator showed in the emulator's window.
+// One that did not start is appended all the same, unmatched, with its complaint.
+TEST_F(RegistrationTest, RowTwentyEightOnlyAfterAProgramThatWroteOnThisScreen) {
+  using Program = dos::CommandOutcome::Program;
+  const struct {
+    Program program;
+    bool locate;
+    Registration registration;
+  } cases[] = {
+      {Program::Ran, true, Registration::Appended},
+      {Program::None, true, Registration::Appended},
+      {Program::RanInEmulator, false, Registration::Appended},
+      {Program::NotStarted, false, Registration::AppendedUnmatched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.program));
+    fs::remove(inst.dat() / "alakopa.dat");
+    cuts({K1});
+    writeFile(inst.tmp() / "simia07.tmp", record({"1", "2", "3", "4", "5", "6", "7"}));
+    screen.events.clear();
+    shell.outcome = {c.program, c.program == Program::NotStarted ? "Bad command or file name" : ""};
+    std::string complaint;
+    EXPECT_EQ(registerOptimization(context, &complaint), c.registration);
+    EXPECT_EQ(std::find(screen.events.begin(), screen.events.end(), "locate 28,1") != screen.events.end(), c.locate);
+    EXPECT_EQ(complaint, c.program == Program::NotStarted ? "Bad command or file name" : "");
+    EXPECT_FALSE(readFile(inst.dat() / "alakopa.dat").empty()) << "appended in every case";
+  }
+}
+
 // The lines are the same whether the text is held between the noting and the writing (an optimization
 // of a usual size) or read again (one of more than 2 MiB of text), and so is where they begin.
 TEST_F(RegistrationTest, AnAppendOfAnySizeWritesTheSameLines) {
   const std::string before = cutRecords({K2}, true);
-  for (size_t count : {size_t{2}, size_t{5000}}) {
+  // 2 records: one piece; 300: a text held whole and written in several pieces; 5000: too long to be held.
+  for (size_t count : {size_t{2}, size_t{300}, size_t{5000}}) {
     SCOPED_TRACE(count);
     archive(before + "\x1A");
     cuts({K1});

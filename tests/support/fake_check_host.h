@@ -24,11 +24,11 @@ class FakeCheckHost final : public kestul::CheckHost {
   std::string defaultFileSystem = "disk 1";
   std::map<std::string, uint64_t> freeBytesOf;        // file system -> free bytes
   uint64_t defaultFreeBytes = uint64_t{1} << 40;
-  std::map<std::string, dos::PathKind> kinds;         // host path -> what it is; else a file
   std::set<std::string> lockedElsewhere;              // host paths of lock files
   std::set<std::string> dosPrograms;                  // host paths of MS-DOS programs
   std::optional<std::string> emulator;
   std::set<std::string> notExecutable;                // host paths
+  std::map<std::string, dos::StartPlan> plans;        // host path -> what its start will do
   std::string screen = "plain (DOS_SCREEN unset, standard output is not a terminal)";
   std::vector<std::string_view> knownScreens = {"ansi", "plain"};
 
@@ -52,15 +52,25 @@ class FakeCheckHost final : public kestul::CheckHost {
     auto at = freeBytesOf.find(fileSystemOf(hostPath));
     return at == freeBytesOf.end() ? defaultFreeBytes : at->second;
   }
-  dos::PathKind pathKind(const std::string& hostPath) override {
-    auto at = kinds.find(hostPath);
-    return at == kinds.end() ? dos::PathKind::Regular : at->second;
-  }
   bool lockHeldElsewhere(const std::string& hostLockFile) override { return lockedElsewhere.count(hostLockFile) > 0; }
-  bool isDosProgramFile(const std::string& hostPath) override { return dosPrograms.count(hostPath) > 0; }
-  std::optional<std::string> findEmulator() override { return emulator; }
-  std::string noEmulatorDetail() override { return "an MS-DOS program, and no DOS emulator was found"; }
-  bool hostCanExecute(const std::string& hostPath) override { return notExecutable.count(hostPath) == 0; }
+  // The plan set for a path, else one made of the sets above: an MS-DOS program runs in the emulator
+  // or, without one, is refused; a file not executable is refused; anything else the host starts.
+  dos::StartPlan startPlan(const std::string& hostPath) override {
+    if (auto at = plans.find(hostPath); at != plans.end()) return at->second;
+    dos::StartPlan plan;
+    plan.way = dos::StartPlan::Way::Host;
+    plan.what = "a program of the host";
+    if (dosPrograms.count(hostPath) > 0) {
+      plan.what = "an MS-DOS program";
+      plan.way = emulator ? dos::StartPlan::Way::Emulator : dos::StartPlan::Way::Refused;
+      plan.emulator = emulator.value_or("");
+      plan.why = "an MS-DOS program, and no DOS emulator was found";
+    } else if (notExecutable.count(hostPath) > 0) {
+      plan.way = dos::StartPlan::Way::Refused;
+      plan.why = "not executable: make it executable (chmod +x)";
+    }
+    return plan;
+  }
   std::string screenChoice() override { return screen; }
   std::vector<std::string_view> screenValues() override { return knownScreens; }
 };

@@ -67,15 +67,17 @@ class TickingClock final : public dos::Clock {
   std::function<void()> onSleep;
 };
 
-// Records the programs it was asked to run; runs nothing.
+// Records the programs it was asked to run; runs nothing but `onRun`, when set.
 class RecordingProcesses final : public dos::Processes {
  public:
-  bool run(const std::string& program, const std::vector<std::string>& arguments) override {
+  dos::ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) override {
     std::string line = program;
     for (const std::string& argument : arguments) line += " " + argument;
     ran.push_back(line);
-    return true;
+    if (onRun) onRun(program);
+    return dos::ProgramRun::Ran;
   }
+  std::function<void(const std::string& program)> onRun;  // what the program run does (its host path)
   [[noreturn]] void replaceWith(const std::string& program, const std::string&) override {
     throw ReplacedWith{program};
   }
@@ -88,10 +90,12 @@ class RecordingProcesses final : public dos::Processes {
 // Records the command lines it was given, as DOS would show them; carries out none.
 class RecordingShell final : public dos::CommandInterpreter {
  public:
-  void run(const dos::Command& command) override {
+  dos::CommandOutcome run(const dos::Command& command) override {
     lines.push_back(command.text());
     if (onRun) onRun();
+    return outcome;
   }
+  dos::CommandOutcome outcome;  // what every command tells
   std::vector<std::string> lines;
   std::function<void()> onRun;  // what the program run does, if anything
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ class MemoryFileSystem final : public dos::FileSystem {
   void setFile(std::string_view path, std::string_view bytes) {
     files_[keyOf(path)] = std::make_shared<std::string>(bytes);
   }
+  // An entry that is listed but no file (a FIFO, a device, a link to nothing or a loop of links):
+  // opening it is "Path/File access error", as on a host.
+  void setNotAFile(std::string_view path, dos::EntryKind kind) {
+    setFile(path, "");
+    kinds_[keyOf(path)] = kind;
+  }
   // The bytes of a file; "File not found" when missing.
   const std::string& contents(std::string_view path) const { return *find(path); }
   // Drops every file; the folders stay.
@@ -42,6 +49,7 @@ class MemoryFileSystem final : public dos::FileSystem {
   void setReadPiece(size_t bytes) { readPiece_ = std::max<size_t>(bytes, 1); }
 
   std::unique_ptr<dos::InputFile> openInput(std::string_view path) override {
+    if (kinds_.count(keyOf(path)) > 0) throw dos::Error(dos::ErrorCode::PathFileAccessError, std::string(path));
     return std::make_unique<Input>(find(path), std::string(path), readPiece_);
   }
 
@@ -61,6 +69,7 @@ class MemoryFileSystem final : public dos::FileSystem {
   void remove(std::string_view path) override {
     find(path);
     files_.erase(keyOf(path));
+    kinds_.erase(keyOf(path));
   }
 
   void rename(std::string_view from, std::string_view to) override {
@@ -78,6 +87,12 @@ class MemoryFileSystem final : public dos::FileSystem {
     files_[keyOf(to)] = std::move(file);
   }
 
+  // A file's identity is its bytes in memory: kept by a rename, new when the file is written anew.
+  std::optional<dos::FileIdentity> identify(std::string_view path) override {
+    const std::shared_ptr<std::string> file = find(path);
+    return dos::FileIdentity{1, reinterpret_cast<uintptr_t>(file.get()), file->size()};
+  }
+
   bool exists(std::string_view path) override { return files_.count(keyOf(path)) > 0; }
   bool isFolder(std::string_view path) override { return folders_.count(keyOf(path)) > 0; }
 
@@ -91,6 +106,10 @@ class MemoryFileSystem final : public dos::FileSystem {
       entry.hostName = name.substr(key.empty() ? 0 : key.size() + 1);
       entry.shortName = entry.hostName;
       entry.size = bytes->size();
+      if (auto kind = kinds_.find(name); kind != kinds_.end()) {
+        entry.kind = kind->second;
+        entry.size = 0;
+      }
       entries.push_back(std::move(entry));
     }
     return entries;
@@ -173,6 +192,7 @@ class MemoryFileSystem final : public dos::FileSystem {
   }
 
   std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::map<std::string, dos::EntryKind> kinds_;  // entries that are no files
   std::set<std::string> folders_;
   size_t readPiece_ = SIZE_MAX;
 };

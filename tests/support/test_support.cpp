@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
@@ -258,6 +260,28 @@ std::string drain(HANDLE handle) {
 
 }  // namespace
 
+namespace {
+std::atomic<unsigned> retriesSoFar{0};
+}  // namespace
+
+unsigned internalErrorRetries() { return retriesSoFar.load(); }
+
+unsigned long startRetryingInternalErrors(const std::string& what, const std::function<unsigned long()>& start) {
+  unsigned long error = 0;
+  for (int attempt = 1;; ++attempt) {
+    error = start();
+    if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) return error;
+    const unsigned total = ++retriesSoFar;
+    // Seen in the test's output (ctest's log), so that a Wine that refuses more often shows.
+    std::fprintf(stderr,
+                 "runBinary: Wine refused to start %s with its internal error; tried again (retry %d of %d, %u in "
+                 "this test program so far)\n",
+                 what.c_str(), attempt, kStartAttempts - 1, total);
+    std::fflush(stderr);
+    ::Sleep(200);
+  }
+}
+
 RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
                     const std::map<std::string, std::string>& env) {
   std::string path = program;
@@ -285,17 +309,13 @@ RunResult runBinary(const std::string& program, const std::vector<std::string>& 
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
   std::wstring folder = workDir.wstring();
-  // Wine, after many hundreds of starts, now and then refuses one with an internal error before the
-  // program has run at all; such a start is tried again, a few times. Any other failure is the answer.
-  BOOL started = FALSE;
-  DWORD startError = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                               block.data(), folder.c_str(), &startup, &process);
-    startError = started ? 0 : ::GetLastError();
-    if (started || startError != ERROR_INTERNAL_ERROR) break;
-    ::Sleep(200);
-  }
+  DWORD startError = startRetryingInternalErrors(path, [&] {
+    return ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                            block.data(), folder.c_str(), &startup, &process)
+               ? DWORD{0}
+               : ::GetLastError();
+  });
+  const bool started = startError == 0;
   ::CloseHandle(outWrite);
   ::CloseHandle(errWrite);
   ::CloseHandle(nul);

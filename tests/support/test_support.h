@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,5 +114,18 @@ struct RunResult {
 // given as a POSIX path (/work/...) is taken on Wine's drive Z:, and ".exe" is added when missing.
 RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
                     const std::map<std::string, std::string>& env = {});
+
+#ifdef _WIN32
+// Wine, after many hundreds of starts, now and then refuses one with an internal error
+// (ERROR_INTERNAL_ERROR) before the program has run at all. runBinary tries such a start again, up to
+// kStartAttempts in all; every retry is counted and printed on standard error ("runBinary: Wine refused
+// to start ... (retry 1 of 4, 3 in this test program so far)"), and scripts/test-windows.sh counts them
+// in the run's log. Any other failure is the answer at once. `start` gives the Win32 error of one
+// attempt (0 for a start); the error of the last attempt is returned.
+inline constexpr int kStartAttempts = 5;
+unsigned long startRetryingInternalErrors(const std::string& what, const std::function<unsigned long()>& start);
+// The retries so far in this process.
+unsigned internalErrorRetries();
+#endif
 
 }  // namespace testing_support

@@ -51,7 +51,7 @@ std::string baseName(const std::string& hostName) {
 }
 
 std::string readAll(dos::FileSystem& files, const std::string& path) {
-  auto input = files.openInput(path);
+  auto input = files.openRegularFile(path);
   std::string bytes;
   char buffer[64 * 1024];
   while (size_t got = input->read(buffer, sizeof buffer)) bytes.append(buffer, got);
@@ -99,7 +99,8 @@ int convertMatches(dos::FileSystem& files, const std::string& sourcePattern, con
   int matched = 0;
   int failed = 0;
   for (const dos::DirEntry& entry : entries) {
-    if (entry.isDirectory || !dos::matchesPattern(source.name, entry.shortName)) continue;
+    // Only regular files: a FIFO would wait for ever, a link to a device never end.
+    if (entry.kind != dos::EntryKind::Regular || !dos::matchesPattern(source.name, entry.shortName)) continue;
     ++matched;
     const std::string inputPath = source.folder + entry.hostName;
     const std::string outputPath = outputPrefix + baseName(entry.hostName) + ".bmp";

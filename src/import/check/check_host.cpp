@@ -14,12 +14,8 @@ class RealCheckHost final : public CheckHost {
   bool fileWritable(const std::string& hostFile) override { return dos::fileWritable(hostFile); }
   std::string fileSystemOf(const std::string& hostPath) override { return dos::fileSystemOf(hostPath); }
   std::optional<uint64_t> freeBytes(const std::string& hostPath) override { return dos::freeBytes(hostPath); }
-  dos::PathKind pathKind(const std::string& hostPath) override { return dos::pathKind(hostPath); }
   bool lockHeldElsewhere(const std::string& hostLockFile) override { return dos::lockHeldElsewhere(hostLockFile); }
-  bool isDosProgramFile(const std::string& hostPath) override { return dos::isDosProgramFile(hostPath); }
-  std::optional<std::string> findEmulator() override { return dos::findEmulator(dos::environmentValue, dos::kThisHost); }
-  std::string noEmulatorDetail() override { return dos::noEmulatorDetail(dos::environmentValue); }
-  bool hostCanExecute(const std::string& hostPath) override { return dos::hostCanExecute(hostPath); }
+  dos::StartPlan startPlan(const std::string& hostPath) override { return dos::startPlan(hostPath); }
   std::string screenChoice() override { return dos::screenChoice(); }
   std::vector<std::string_view> screenValues() override { return dos::screenValues(); }
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_program.h"
 #include "platform/services/host_probe.h"
 
 namespace kestul {
@@ -30,17 +31,12 @@ class CheckHost {
   virtual std::string fileSystemOf(const std::string& hostPath) = 0;
   // The bytes this user may still write on that file system; nothing when it cannot be told.
   virtual std::optional<uint64_t> freeBytes(const std::string& hostPath) = 0;
-  // What a folder entry is once links are followed.
-  virtual dos::PathKind pathKind(const std::string& hostPath) = 0;
   // Whether another process holds the installation's lock file now (it is not created).
   virtual bool lockHeldElsewhere(const std::string& hostLockFile) = 0;
 
-  // The suite's programs: whether the file is an MS-DOS program, the emulator that would run one (or
-  // nothing), what to say when there is none, and whether the host starts the file itself.
-  virtual bool isDosProgramFile(const std::string& hostPath) = 0;
-  virtual std::optional<std::string> findEmulator() = 0;
-  virtual std::string noEmulatorDetail() = 0;
-  virtual bool hostCanExecute(const std::string& hostPath) = 0;
+  // The suite's programs: what the start will do with the file (dos_program.h), decided as the start
+  // decides it: started by the host, run in the DOS emulator, or refused with the cause.
+  virtual dos::StartPlan startPlan(const std::string& hostPath) = 0;
 
   // The screen DOS_SCREEN chooses for standard output, with the reason, and the values it knows.
   virtual std::string screenChoice() = 0;

@@ -73,19 +73,19 @@ void checkProgram(CheckRun& run, const std::string& name) {
     return;
   }
   const std::string host = run.shown(dosPath);
-  if (run.host.isDosProgramFile(host)) {
-    if (std::optional<std::string> emulator = run.host.findEmulator()) {
-      run.ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + *emulator);
-    } else {
-      run.problem(name + " (" + host + ") cannot be started: " + run.host.noEmulatorDetail());
-    }
-    return;
+  // What the start will do with the file, decided as the start decides it.
+  const dos::StartPlan plan = run.host.startPlan(host);
+  switch (plan.way) {
+    case dos::StartPlan::Way::Emulator:
+      run.ok(name + " is an MS-DOS program (" + host + "), started in the emulator " + plan.emulator);
+      return;
+    case dos::StartPlan::Way::Host:
+      run.ok(name + " is there and can be started (" + host + ")");
+      return;
+    case dos::StartPlan::Way::Refused:
+      run.problem(name + " (" + host + ") cannot be started: " + plan.why);
+      return;
   }
-  if (!run.host.hostCanExecute(host)) {
-    run.problem(name + " (" + host + ") cannot be started: make it executable (chmod +x)");
-    return;
-  }
-  run.ok(name + " is there and can be started (" + host + ")");
 }
 
 void checkScreen(CheckRun& run) {

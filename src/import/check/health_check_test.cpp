@@ -239,16 +239,15 @@ TEST(HealthCheckInMemory, EachBrokenInstallationGivesItsLinesAndStatus) {
                    "1 export(s) of 894 bytes and 0 drawing(s) of 0 bytes needs about 75.6 KB"}}},
       {"entries named like exports and drawings that are no files",
        [](Shop& s) {
-         for (const char* name : {"A:\\PIPE.TXT", "A:\\GONE.TXT", "A:\\LOOP.TXT", "A:\\ZERO.PNG"}) s.files.setFile(name, "");
-         s.host.kinds = {{"A:\\PIPE.TXT", dos::PathKind::Fifo},
-                         {"A:\\GONE.TXT", dos::PathKind::Dangling},
-                         {"A:\\LOOP.TXT", dos::PathKind::Loop},
-                         {"A:\\ZERO.PNG", dos::PathKind::Device}};
+         s.files.setNotAFile("A:\\PIPE.TXT", dos::EntryKind::Other);
+         s.files.setNotAFile("A:\\GONE.TXT", dos::EntryKind::Dangling);
+         s.files.setNotAFile("A:\\LOOP.TXT", dos::EntryKind::Loop);
+         s.files.setNotAFile("A:\\ZERO.PNG", dos::EntryKind::Other);
        },
-       true,
-       {{Kind::Problem, "GONE.TXT is a link to nothing"}, {Kind::Problem, "LOOP.TXT is a loop of links"},
-        {Kind::Problem, "PIPE.TXT is a FIFO"}, {Kind::Problem, "ZERO.PNG is a device"},
-        {Kind::Problem, "named like exports or drawings but no files the import can read, so it never takes them"},
+       false,
+       {{Kind::Note, "GONE.TXT is a link to nothing"}, {Kind::Note, "LOOP.TXT is a loop of links"},
+        {Kind::Note, "PIPE.TXT is a FIFO, a device or a socket"}, {Kind::Note, "ZERO.PNG is a FIFO, a device or a socket"},
+        {Kind::Note, "named like exports or drawings but no files: the import never takes them and leaves them on the stick"},
         {Kind::Ok, "1 export file(s) of 3 cut(s), 0 drawing(s)"}},
        {"is empty"}},
       {"a write-protected stick with an export", [](Shop& s) { s.host.unwritable.insert("A:\\"); }, true,

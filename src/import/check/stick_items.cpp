@@ -32,15 +32,14 @@ std::string someNames(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string kindText(dos::PathKind kind) {
+// What an entry that is no file is, in the words of the import's log.
+std::string kindText(dos::EntryKind kind) {
   switch (kind) {
-    case dos::PathKind::Fifo: return "a FIFO";
-    case dos::PathKind::Device: return "a device";
-    case dos::PathKind::Socket: return "a socket";
-    case dos::PathKind::Dangling: return "a link to nothing";
-    case dos::PathKind::Loop: return "a loop of links";
-    case dos::PathKind::Regular:
-    case dos::PathKind::Folder: break;
+    case dos::EntryKind::Other: return "a FIFO, a device or a socket";
+    case dos::EntryKind::Dangling: return "a link to nothing";
+    case dos::EntryKind::Loop: return "a loop of links";
+    case dos::EntryKind::Regular:
+    case dos::EntryKind::Folder: break;
   }
   return "no file";
 }
@@ -170,10 +169,9 @@ void checkStick(CheckRun& run) {
     const bool isExport = extension == "TXT";
     if (!isExport && extension != "BMP" && extension != "PNG") continue;
     const std::string dosPath = stickDir + entry.hostName;
-    const std::optional<std::string> entryHost = run.hostPath(dosPath);
-    const dos::PathKind kind = entryHost ? run.host.pathKind(*entryHost) : dos::PathKind::Dangling;
-    if (kind != dos::PathKind::Regular) {
-      notFiles.push_back(entry.hostName + " is " + kindText(kind));
+    // The kind the listing gives, links followed: the import takes only regular files.
+    if (entry.kind != dos::EntryKind::Regular) {
+      notFiles.push_back(entry.hostName + " is " + kindText(entry.kind));
       continue;
     }
     StickFile file{entry.hostName, entry.size, 0};
@@ -201,12 +199,13 @@ void checkStick(CheckRun& run) {
   run.ok(where + " is reachable at " + host + ": " + std::to_string(run.exports.size()) + " export file(s) of " +
          std::to_string(cuts) + " cut(s), " + std::to_string(run.drawings.size()) + " drawing(s)");
   for (std::string& text : problems) run.problem(std::move(text));
+  // Such an entry blocks nothing: the import names it on the screen and in the log and leaves it.
   if (notFiles.size() == 1)
-    run.problem("stick: " + notFiles.front() + ", named like an export or a drawing but no file the import can "
-                "read, so it never takes it: remove it, and copy the file itself onto the stick");
+    run.note("stick: " + notFiles.front() + ", named like an export or a drawing but no file: the import never "
+             "takes it and leaves it on the stick; if a file was meant, copy the file itself onto the stick");
   if (notFiles.size() > 1)
-    run.problem("stick: " + someNames(notFiles) + ", named like exports or drawings but no files the import can "
-                "read, so it never takes them: remove them, and copy the files themselves onto the stick");
+    run.note("stick: " + someNames(notFiles) + ", named like exports or drawings but no files: the import never "
+             "takes them and leaves them on the stick; if files were meant, copy the files themselves onto the stick");
   if (!run.exports.empty() && !run.host.folderWritable(host))
     run.problem(where + " cannot be written by this user (is the stick write-protected?): the import appends the "
                 "first export to the archive and then stops where it deletes it from the stick, and every run after "

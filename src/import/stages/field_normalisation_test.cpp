@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 
 #include "common/number_text.h"
@@ -261,6 +262,32 @@ TEST(NormaliseFields, CountIsTheLastFourBytesWhereverTheLineEnds) {
     EXPECT_EQ(record[field::kCount], expected) << line.size();
     EXPECT_EQ(record[field::kCountCopy], expected) << line.size();
   }
+}
+
+// Neighbouring lines often hold the same number columns; each line's numbers are its own all the same:
+// one column that changes alone, columns that come back to earlier values, two that swap, one that
+// differs only in a middle digit. Every record equals its line normalised on its own.
+TEST(NormaliseFields, EachLineHasItsOwnNumbersWhateverItsNeighboursHeld) {
+  // The converted columns: 189, 195, 204, 219 in hundredths, 210 and 214 plain numbers.
+  const std::array<const char*, 6> rows[] = {
+      {"001234", "001234", "001234", "0045", "0045", "001234"},
+      {"001234", "000150", "001234", "0045", "0045", "001234"},
+      {"000150", "000150", "001234", "0045", "0045", "001234"},
+      {"001234", "001234", "001234", "0045", "0045", "001234"},
+      {"001234", "001234", "001234", "0090", "0045", "001234"},
+      {"001234", "001234", "001234", "0045", "0090", "001234"},
+      {"001234", "001234", "001234", "0045", "0090", "001334"},
+      {"001234", "001234", "065000", "0045", "0090", "001334"},
+      {"001234", "001234", "065000", "0045", "0090", "001334"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& row : rows)
+    lines.push_back(exportLine({{189, row[0]}, {195, row[1]}, {204, row[2]}, {210, row[3]}, {214, row[4]}, {219, row[5]}}));
+  StageSite s;
+  std::vector<suite::CutRecord> records = normalise(s, lines);
+  ASSERT_EQ(records.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(records[i].fields(), normaliseOne(lines[i]).fields()) << "line " << i + 1;
 }
 
 TEST(NormaliseFields, OneRecordForEveryLineInOrder) {

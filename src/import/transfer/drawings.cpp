@@ -1,6 +1,8 @@
 #include "import/transfer/drawings.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "common/parameters.h"
 #include "import/message_texts.h"
 #include "import/transfer/listing.h"
+#include "import/transfer/stick_files.h"
 #include "platform/dos/error.h"
 #include "platform/dos/short_name.h"
 
@@ -43,10 +46,38 @@ std::optional<std::vector<dos::DirEntry>> entriesOf(dos::FileSystem& files, cons
 // The entry of that host name: as written, or else without regard to letter case.
 const dos::DirEntry* entryNamed(const std::vector<dos::DirEntry>& entries, const std::string& hostName) {
   for (const dos::DirEntry& entry : entries)
-    if (!entry.isDirectory && entry.hostName == hostName) return &entry;
+    if (entry.kind == dos::EntryKind::Regular && entry.hostName == hostName) return &entry;
   for (const dos::DirEntry& entry : entries)
-    if (!entry.isDirectory && dos::equalsIgnoringCase(entry.hostName, hostName)) return &entry;
+    if (entry.kind == dos::EntryKind::Regular && dos::equalsIgnoringCase(entry.hostName, hostName)) return &entry;
   return nullptr;
+}
+
+bool isDrawing(const dos::DirEntry& entry) {
+  return entry.kind == dos::EntryKind::Regular &&
+         (dos::matchesPattern("*.bmp", entry.shortName) || dos::matchesPattern("*.png", entry.shortName));
+}
+
+// Which file each drawing on the stick is (by its host name), before anything is done with them.
+std::map<std::string, dos::FileIdentity> drawingsOnStick(dos::FileSystem& files, const std::string& stickDir) {
+  std::map<std::string, dos::FileIdentity> drawings;
+  for (const dos::DirEntry& entry : entriesOf(files, stickDir).value_or(std::vector<dos::DirEntry>{})) {
+    if (!isDrawing(entry)) continue;
+    if (std::optional<dos::FileIdentity> identity = identityOnStick(files, stickDir + entry.shortName))
+      drawings.emplace(entry.hostName, *identity);
+  }
+  return drawings;
+}
+
+// Whether a drawing on the stick is still the file it was when the drawings were listed.
+bool unchangedSince(dos::FileSystem& files, const std::map<std::string, dos::FileIdentity>& listed,
+                    const std::string& stickDir, const dos::DirEntry& entry) {
+  auto before = listed.find(entry.hostName);
+  if (before == listed.end()) return false;
+  try {
+    return files.identify(stickDir + entry.shortName) == before->second;
+  } catch (const dos::Error&) {
+    return false;
+  }
 }
 
 std::optional<std::string> contentsOf(dos::FileSystem& files, const std::string& path) {
@@ -113,10 +144,15 @@ DrawingsTransfer transferDrawings(const Context& context) {
   DrawingsTransfer done;
 
   std::string stickDir = stickFolder(context);
-  const bool bmpFound = findListedFile(context, stickDir, "*.bmp", "BMP").has_value();
+  const Listed bmp = findListedFile(context, stickDir, "*.bmp", "BMP");
   stickDir = stickFolder(context);
-  const bool pngFound = findListedFile(context, stickDir, "*.png", "PNG").has_value();
-  if (!bmpFound && !pngFound) return done;
+  const Listed png = findListedFile(context, stickDir, "*.png", "PNG");
+  for (const Listed* listed : {&bmp, &png})
+    done.notFiles.insert(done.notFiles.end(), listed->notFiles.begin(), listed->notFiles.end());
+  for (const NotAFile& entry : done.notFiles) suite::showMessageThenBlank(screen, message::notAFile(entry.path));
+  if (!bmp.line && !png.line) return done;
+  // Which file each drawing is now: only one that is still that file when its turn comes is deleted.
+  const std::map<std::string, dos::FileIdentity> listed = drawingsOnStick(context.files(), stickDir);
 
   suite::showMessageThenBlank(screen, message::kDeletingOldDrawings);
   suite::runCommand(shell, suite::deleteCommand(folders.tmpDir + "*.bmp"));
@@ -136,10 +172,13 @@ DrawingsTransfer transferDrawings(const Context& context) {
   const Arrivals arrivals(context.files(), folders);
   std::vector<std::string> toDelete;
   for (const dos::DirEntry& entry : *onStick) {
-    if (entry.isDirectory) continue;
-    const bool drawing = dos::matchesPattern("*.bmp", entry.shortName) || dos::matchesPattern("*.png", entry.shortName);
-    if (!drawing) continue;
+    if (!isDrawing(entry)) continue;
     const bool selectedKind = !selected.empty() && dos::matchesPattern(selected, entry.shortName);
+    if (!unchangedSince(context.files(), listed, stickDir, entry)) {
+      // Come onto the stick, or changed there, since the listing: what was converted is not it.
+      done.keptOnStick.push_back(entry.shortName);
+      continue;
+    }
     if (!selectedKind) {
       done.notSelected.push_back(entry.shortName);
     } else if (arrivals.arrivedWhole(entry)) {
@@ -159,6 +198,13 @@ DrawingsTransfer transferDrawings(const Context& context) {
     suite::runCommand(shell, suite::deleteCommand(stickDir + "*.png"));
   } else {
     for (const std::string& name : toDelete) suite::runCommand(shell, suite::deleteCommand(stickDir + name));
+  }
+  // A deletion the stick refused shows only as a complaint, and one the host reported done may have
+  // left the file where it was (a write-protected stick under Wine): each must be gone.
+  for (const dos::DirEntry& entry : *onStick) {
+    if (std::find(toDelete.begin(), toDelete.end(), entry.shortName) == toDelete.end()) continue;
+    const std::string path = stickDir + entry.shortName;
+    if (stillThere(context.files(), path, listed.at(entry.hostName))) done.stillOnStick.push_back(path);
   }
   return done;
 }

@@ -1,5 +1,8 @@
 #include "import/transfer/listing.h"
 
+#include <memory>
+#include <string_view>
+
 #include "common/dos_command_lines.h"
 #include "common/installation_files.h"
 #include "common/parameter_keys.h"
@@ -14,8 +17,64 @@ namespace {
 
 constexpr const char* kNotWritten = "the folder listing could not be written";
 
-// Columns 13-26 of a listing line hold a file's size, or "<DIR>" for a folder.
-bool isFolderLine(const std::string& line) { return suite::trim(suite::midPart(line, 13, 14)) == "<DIR>"; }
+// Columns 13-26 of a listing line hold a file's size, or a word in angle brackets for an entry that is
+// no file: "<DIR>" for a folder, and the kinds below.
+std::string sizeColumn(const std::string& line) { return suite::trim(suite::midPart(line, 13, 14)); }
+bool isNoFileLine(const std::string& line) {
+  const std::string size = sizeColumn(line);
+  return !size.empty() && size.front() == '<';
+}
+
+std::optional<dos::EntryKind> notAFileKind(const std::string& line) {
+  const std::string size = sizeColumn(line);
+  if (size == "<DEVICE>") return dos::EntryKind::Other;
+  if (size == "<BROKEN>") return dos::EntryKind::Dangling;
+  if (size == "<LOOP>") return dos::EntryKind::Loop;
+  return std::nullopt;
+}
+
+// The entry a listing line names: the folder as given and its short name ("A:\ZERO.TXT").
+std::string entryPath(const std::string& folder, const std::string& line) {
+  const std::string name = suite::trim(suite::leftPart(line, 8));
+  const std::string extension = suite::trim(suite::midPart(line, 10, 3));
+  return folder + name + (extension.empty() ? "" : "." + suite::upperCase(extension));
+}
+
+// A whole listing ends with its summary, or with "File not found" when nothing matched; one that
+// ends otherwise was cut short as it was written.
+bool isLastLineOfAListing(const std::string& line) {
+  constexpr std::string_view kFree = " bytes free";
+  return line == "File not found" ||
+         (line.size() >= kFree.size() && line.compare(line.size() - kFree.size(), kFree.size(), kFree) == 0);
+}
+
+// The listing command only complains on the screen when it cannot write its file whole. Writing to the
+// file once more here (more than a listing, and flushed) brings out the error itself with the file's
+// name: a full disk, a failing one.
+[[noreturn]] void listingNotWrittenWhole(dos::FileSystem& files, const std::string& listFile) {
+  try {
+    std::unique_ptr<dos::OutputFile> probe = files.openOutput(listFile, dos::OpenMode::Output);
+    probe->write(std::string(size_t{1} << 16, ' '));
+    probe->sync();
+    probe->close();
+  } catch (const dos::Error& error) {
+    throw dos::Error(error.code(), error.path(), kNotWritten);
+  }
+  throw dos::Error(dos::ErrorCode::DeviceIoError, listFile, "the folder listing could not be written whole");
+}
+
+// DOS's dir lists a folder it cannot read as it lists an empty one. A folder that is there is read once
+// more here, so that what stops the program is the real cause: no permission, an I/O error. A folder
+// that is not there (a stick pulled) is left to the caller, as an empty one.
+void requireReadable(dos::FileSystem& files, const std::string& folder) {
+  try {
+    files.list(folder);
+  } catch (const dos::Error& error) {
+    if (error.code() == dos::ErrorCode::PathNotFound) return;
+    throw dos::Error(error.code(), folder, "the folder cannot be read" +
+                                               (error.detail().empty() ? std::string() : ": " + error.detail()));
+  }
+}
 
 // The listing command only complains on the screen when it cannot write its file. Writing it once
 // more here brings out the error itself (a read-only folder, a full disk) with the file's name.
@@ -38,18 +97,29 @@ void removeOldListing(dos::FileSystem& files, const std::string& listFile) {
 
 }  // namespace
 
-std::optional<std::string> findListedFile(const Context& context, const std::string& folder,
-                                          const std::string& pattern, const std::string& extension) {
+Listed findListedFile(const Context& context, const std::string& folder, const std::string& pattern,
+                      const std::string& extension, const std::function<bool(const std::string& line)>& accept) {
   const std::string listFile = suite::listingFile(context.folders());
   removeOldListing(context.files(), listFile);
   suite::runCommand(context.system.shell, suite::listingCommand(folder + pattern, listFile));
   if (!context.files().exists(listFile)) listingNotWritten(context.files(), listFile);
-  suite::TextReader listing = suite::TextReader::open(context.files(), listFile);
-  while (!listing.atEnd()) {
-    std::string line = listing.readLine();
-    if (suite::midPart(line, 10, 3) == extension && !isFolderLine(line)) return line;
+  Listed listed;
+  std::string last;
+  {
+    suite::TextReader listing = suite::TextReader::open(context.files(), listFile);
+    while (!listing.atEnd()) {
+      last = listing.readLine();
+      if (std::optional<dos::EntryKind> kind = notAFileKind(last)) {
+        listed.notFiles.push_back({entryPath(folder, last), *kind});
+        continue;
+      }
+      if (listed.line || suite::midPart(last, 10, 3) != extension || isNoFileLine(last)) continue;
+      if (!accept || accept(last)) listed.line = last;
+    }
   }
-  return std::nullopt;
+  if (!isLastLineOfAListing(last)) listingNotWrittenWhole(context.files(), listFile);
+  if (!listed.line) requireReadable(context.files(), folder);
+  return listed;
 }
 
 std::string stickFolder(const Context& context) {

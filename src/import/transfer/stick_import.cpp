@@ -17,6 +17,8 @@ namespace kestul {
 
 namespace {
 
+constexpr const char* kCopyInFailed = "the stick file could not be copied in: the stick may have been pulled";
+
 void moveHistoryOn(const Context& context, const std::string& latest) {
   const std::string& velDir = context.folders().velDir;
   dos::CommandInterpreter& shell = context.system.shell;
@@ -43,7 +45,7 @@ void requireStickFileParameter(const Context& context) {
 void copyInAgain(dos::FileSystem& files, const std::string& source, const std::string& copyIn) {
   std::unique_ptr<dos::OutputFile> out;
   try {
-    std::unique_ptr<dos::InputFile> in = files.openInput(source);
+    std::unique_ptr<dos::InputFile> in = files.openRegularFile(source);
     out = files.openOutput(copyIn, dos::OpenMode::Output);
     dos::copyContents(*in, *out);
     out->close();
@@ -57,17 +59,43 @@ void copyInAgain(dos::FileSystem& files, const std::string& source, const std::s
     }
     throw dos::Error(error.code(), error.path(),
                      error.path() == source
-                         ? "the stick file could not be copied in: the stick may have been pulled"
+                         ? kCopyInFailed
                          : "copying " + dos::displayPath(source) + " in; it stays on the stick");
   }
 }
 
+// The export a listing line names (the stick folder + its name + ".txt").
+std::string exportPath(const std::string& stickDir, const std::string& line) {
+  return stickDir + suite::trimLeft(suite::trimRight(suite::leftPart(line, 8))) + ".txt";
+}
+
 }  // namespace
 
-bool importFromStick(const Context& context) {
+StickImport importFromStick(const Context& context, StickRun& run) {
   const std::string stickDir = reachableStickFolder(context);
-  std::optional<std::string> line = findListedFile(context, stickDir, "*.txt", "TXT");
-  if (!line) return false;
+  StickImport found;
+  // Which file each listed export is, now: one that is no file since the listing is passed over, one
+  // this run has taken before is not taken again, and one gone since (a stick pulled) stops the run
+  // as a copy-in that finds no file does.
+  auto notTakenBefore = [&](const std::string& line) {
+    const std::string path = exportPath(stickDir, line);
+    std::optional<dos::FileIdentity> identity;
+    try {
+      identity = context.files().identify(path);
+    } catch (const dos::Error& error) {
+      if (error.code() != dos::ErrorCode::FileNotFound && error.code() != dos::ErrorCode::PathNotFound) throw;
+      throw dos::Error(error.code(), error.path(), kCopyInFailed);
+    }
+    if (!identity) return false;
+    const std::optional<StickRun::Fate> fate = run.fateOf(path, *identity);
+    if (fate == StickRun::Fate::Deleted) throw stillThereError(path, "stick file", true);
+    if (fate) return false;
+    found.taken = StickImport::Taken{path, *identity};
+    return true;
+  };
+  Listed listed = findListedFile(context, stickDir, "*.txt", "TXT", notTakenBefore);
+  found.notFiles = run.firstMet(listed.notFiles);
+  if (!listed.line) return found;
   requireStickFileParameter(context);
 
   // Remove the old copy so that the deletion can never meet a missing file: append creates it.
@@ -79,7 +107,7 @@ bool importFromStick(const Context& context) {
   }
   context.files().remove(copyIn);
 
-  const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*line, 8)));
+  const std::string name = suite::trimLeft(suite::trimRight(suite::leftPart(*listed.line, 8)));
   const std::string stickFile = stickDir + name + ".txt";
   // A working copy, not flushed: the stick file stays on the stick until the optimization's records
   // are in the archive and on the disk, and the next start after a stop before that removes
@@ -88,7 +116,8 @@ bool importFromStick(const Context& context) {
   if (!context.files().exists(copyIn)) copyInAgain(context.files(), stickFile, copyIn);
   suite::setParam(context.site, suite::param::kStickFile, name + ".txt");
   moveHistoryOn(context, copyIn);
-  return true;
+  run.record(found.taken->path, found.taken->identity, StickRun::Fate::Taken);
+  return found;
 }
 
 }  // namespace kestul

@@ -3,7 +3,9 @@
 // It carries out the command lines the programs hand over, kept as separate words from the start and
 // never through a shell; a table maps each command word (any letter case) to its handler (command/),
 // and any other first word names a program. Everything goes through the file services. Whatever fails
-// leaves only a complaint on the screen, as DOS's does: `run` never throws and tells the caller nothing.
+// leaves only a complaint on the screen, as DOS's does: `run` never throws. Of a program it tells the
+// caller whether it ran and where it showed (CommandOutcome), so that the import can log a matching
+// program that never ran and knows what the screen holds; of the other commands nothing.
 //
 //   dir <folder+pattern> > <file>   the listing in MS-DOS's layout (command/dir.cpp), written into the
 //                                   file, created or replaced even when the folder cannot be listed;
@@ -30,8 +32,13 @@
 //                                   or file not found" when the file is missing or the name is taken,
 //                                   and nothing changes.
 //   <program> <words...>            the program of that DOS path runs with the other words exactly as
-//                                   given, and the interpreter waits for its end; its exit status is
-//                                   ignored. "Bad command or file name" when the path names no file.
+//                                   given (an MS-DOS program in the DOS emulator, each word that is a
+//                                   path handed over as a DOS path on a drive it mounts: dos_program.h),
+//                                   and the interpreter waits for its end; its exit status is ignored.
+//                                   "Bad command or file name" when the path names no file or the host
+//                                   fails to start it; a file the start plan refuses (dos_program.h)
+//                                   leaves its error line with the cause ("Permission denied:
+//                                   C:\ABC\plimso.exe (a text file of 13 bytes, not a program: ...)").
 //
 // Other failures show as DOS names them ("Path not found - PATH", "Required parameter missing"). A path
 // in a complaint, as in the programs' error line, is shown with the host's separators (displayPath,
@@ -39,6 +46,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/dos/command.h"
 
@@ -48,10 +56,21 @@ class FileSystem;
 class Processes;
 class Screen;
 
+struct CommandOutcome {
+  enum class Program {
+    None,           // the command was no program (or the interpreter does not tell)
+    NotStarted,     // a program that did not run: `complaint` is the line it left on the screen
+    Ran,            // a program that ran, writing on this screen
+    RanInEmulator,  // an MS-DOS program that ran in the DOS emulator's own window
+  };
+  Program program = Program::None;
+  std::string complaint;
+};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
-  virtual void run(const Command& command) = 0;
+  virtual CommandOutcome run(const Command& command) = 0;
 };
 
 std::unique_ptr<CommandInterpreter> makeCommandInterpreter(FileSystem& files, Screen& screen, Processes& processes);

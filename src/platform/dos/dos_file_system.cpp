@@ -1,5 +1,6 @@
 // The DOS file services over the host's primitives (host_files.h): the same on every host.
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "platform/dos/copy_contents.h"
@@ -19,6 +20,7 @@ struct Resolved {
   std::string host;
   bool folderMissing = false;  // some folder on the way does not exist
   std::optional<HostStatus> itself;  // the status of `host`, a link not followed, when the lookup took it
+  HostError unreadFolder = 0;  // a folder on the way that could not be read to look a name up in it
 };
 
 // A path found under exactly the names written, and its status (a link not followed).
@@ -38,6 +40,28 @@ class DosFileSystem final : public FileSystem {
     std::unique_ptr<InputFile> file = host_->openInput(resolved.host, std::string(path), error);
     if (file == nullptr) fail(error, path, resolved);
     return file;
+  }
+
+  std::unique_ptr<InputFile> openRegularFile(std::string_view path) override {
+    Resolved resolved = resolve(path);
+    if (isDirectory(resolved)) throw Error(ErrorCode::PathFileAccessError, std::string(path));
+    HostError error = 0;
+    std::unique_ptr<InputFile> file = host_->openRegularInput(resolved.host, std::string(path), error);
+    if (file != nullptr) return file;
+    if (error == host_->notRegularFile())
+      throw Error(ErrorCode::PathFileAccessError, std::string(path), "not a file: a FIFO, a device or a socket");
+    fail(error, path, resolved);
+  }
+
+  std::optional<FileIdentity> identify(std::string_view path) override {
+    Resolved resolved = resolve(path);
+    HostStatus status = host_->identity(resolved.host);
+    if (status.exists) {
+      if (status.kind != EntryKind::Regular) return std::nullopt;
+      return FileIdentity{status.device, status.index, status.size};
+    }
+    if (status.kind == EntryKind::Dangling || status.kind == EntryKind::Loop) return std::nullopt;
+    fail(status.error, path, resolved);
   }
 
   std::unique_ptr<OutputFile> openOutput(std::string_view path, OpenMode mode) override {
@@ -85,13 +109,18 @@ class DosFileSystem final : public FileSystem {
     Resolved target = resolve(to);
     if (HostError error = host_->flush(source.host)) fail(error, from, source);
     HostError error = host_->move(source.host, target.host, true);
-    if (error != 0 && host_->isCrossDevice(error)) return replaceAcrossDevices(from, source, to, target);
-    if (error != 0) {
+    const bool acrossDevices = error != 0 && host_->isCrossDevice(error);
+    if (acrossDevices) {
+      copyOverAcrossDevices(from, source, to, target);
+    } else if (error != 0) {
       // The file to move gone in the meantime (another program took it) is what failed, not `to`.
       HostStatus status = host_->status(source.host, false);
       if (!status.exists) fail(status.error != 0 ? status.error : error, from, source);
       fail(error, to, target);
     }
+    // The new name on the disk, whichever way it came; only then does the source go.
+    if ((error = host_->flushFolder(folderOf(target.host))) != 0) fail(error, to, target);
+    if (acrossDevices && (error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
   bool exists(std::string_view path) override {
@@ -103,8 +132,19 @@ class DosFileSystem final : public FileSystem {
   std::vector<DirEntry> list(std::string_view folder) override {
     Resolved resolved = resolve(folder);
     if (!isDirectory(resolved)) throw Error(ErrorCode::PathNotFound, std::string(folder));
-    std::vector<HostEntry> hostEntries = host_->entries(resolved.host, true);
-    std::vector<std::string> shortNames = shortNamesFor(namesOf(hostEntries));
+    HostError unread = 0;
+    std::vector<HostEntry> hostEntries = host_->entries(resolved.host, true, unread);
+    if (unread != 0) throw Error(gone(unread) ? ErrorCode::PathNotFound : host_->errorCode(unread), std::string(folder));
+    // An entry that went between the names and their status is not listed; one that cannot be looked
+    // at stops the listing, as a folder that cannot be read does.
+    std::erase_if(hostEntries, [&](const HostEntry& entry) {
+      const HostStatus& status = entry.status;
+      if (status.exists || status.kind == EntryKind::Dangling || status.kind == EntryKind::Loop) return false;
+      const ErrorCode code = host_->errorCode(status.error);
+      if (code == ErrorCode::FileNotFound) return true;
+      throw Error(code, std::string(folder), "its entry \"" + entry.name + "\" cannot be looked at");
+    });
+    std::vector<std::string> shortNames = shortNamesIn(resolved.host, namesOf(hostEntries));
     std::vector<DirEntry> entries;
     entries.reserve(hostEntries.size());
     for (size_t i = 0; i < hostEntries.size(); ++i) {
@@ -112,11 +152,10 @@ class DosFileSystem final : public FileSystem {
       DirEntry entry;
       entry.hostName = std::move(hostEntries[i].name);
       entry.shortName = std::move(shortNames[i]);
-      if (status.exists) {
-        entry.isDirectory = status.isDirectory;
-        entry.size = status.isDirectory ? 0 : status.size;
-        entry.modified = status.modified;
-      }
+      entry.kind = status.kind;
+      entry.isDirectory = entry.kind == EntryKind::Folder;
+      entry.size = entry.kind == EntryKind::Regular ? status.size : 0;
+      entry.modified = status.exists ? status.modified : 0;
       entries.push_back(std::move(entry));
     }
     return entries;
@@ -125,6 +164,12 @@ class DosFileSystem final : public FileSystem {
   std::string hostPath(std::string_view path) override { return resolve(path).host; }
 
  private:
+  // Whether a host error says that the path is not there (rather than that it could not be read).
+  bool gone(HostError error) const {
+    const ErrorCode code = host_->errorCode(error);
+    return code == ErrorCode::FileNotFound || code == ErrorCode::PathNotFound;
+  }
+
   static std::vector<std::string> namesOf(const std::vector<HostEntry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
@@ -161,16 +206,37 @@ class DosFileSystem final : public FileSystem {
   }
 
   // The host name of `component` in `folder`: as the host finds it, then in any letter case, then by
-  // the alias under which DOS shows a long name.
-  std::optional<std::string> findInFolder(const std::string& folder, const std::string& component) {
+  // the alias under which DOS shows a long name. A folder that cannot be read sets `unread`.
+  std::optional<std::string> findInFolder(const std::string& folder, const std::string& component,
+                                          HostError& unread) {
     if (std::optional<std::string> own = host_->ownName(folder, component)) return own;
-    std::vector<std::string> names = namesOf(host_->entries(folder.empty() ? "." : folder, false));
+    const std::string listed = folder.empty() ? "." : folder;
+    std::vector<std::string> names = namesOf(host_->entries(listed, false, unread));
+    if (unread != 0 && gone(unread)) unread = 0;  // a folder gone in the meantime is a missing one
     for (const std::string& name : names)
       if (equalsIgnoringCase(name, component)) return name;
-    std::vector<std::string> shortNames = shortNamesFor(names);
+    std::vector<std::string> shortNames = shortNamesIn(listed, names);
     for (size_t i = 0; i < names.size(); ++i)
       if (equalsIgnoringCase(shortNames[i], component)) return names[i];
     return std::nullopt;
+  }
+
+  // The short names of a folder's entries, each alias kept from the first time it was given in this
+  // run: a file added to the folder later, whatever its place in the folder's order, gets a new one
+  // and never one that meant another file.
+  std::vector<std::string> shortNamesIn(const std::string& folder, const std::vector<std::string>& names) {
+    std::map<std::string, std::string>& given = aliases_[folderKey(folder)];
+    std::vector<std::string> shortNames = shortNamesKeeping(names, given);
+    for (size_t i = 0; i < names.size(); ++i)
+      if (isAlias(names[i], shortNames[i])) given.emplace(names[i], shortNames[i]);
+    return shortNames;
+  }
+
+  // One spelling of a host folder for the aliases kept: without the separators that end it.
+  std::string folderKey(const std::string& folder) const {
+    std::string key = folder.empty() ? "." : folder;
+    while (key.size() > 1 && host_->isSeparator(key.back()) && key[key.size() - 2] != ':') key.pop_back();
+    return key;
   }
 
   Resolved resolve(std::string_view dosPath) {
@@ -205,8 +271,10 @@ class DosFileSystem final : public FileSystem {
         out.host = join(out.host, component);
         continue;
       }
-      std::optional<std::string> hostName = findInFolder(out.host, component);
+      HostError unread = 0;
+      std::optional<std::string> hostName = findInFolder(out.host, component, unread);
       out.host = join(out.host, hostName ? *hostName : component);
+      if (!hostName && unread != 0 && out.unreadFolder == 0) out.unreadFolder = unread;
       if (!hostName && i + 1 < components.size()) out.folderMissing = true;
     }
     if (out.host.empty()) out.host.push_back('.');
@@ -228,30 +296,40 @@ class DosFileSystem final : public FileSystem {
     return found;
   }
 
+  // The host folder that holds a host path; "" for the current folder.
+  std::string folderOf(const std::string& host) const {
+    size_t cut = host.size();
+    while (cut > 0 && !host_->isSeparator(host[cut - 1])) --cut;
+    if (cut == 0) return "";
+    std::string parent = host.substr(0, cut - 1);
+    // The separator of a root stays: "/" and "C:\".
+    if (parent.empty() || parent.back() == ':') parent = host.substr(0, cut);
+    return parent;
+  }
+
   // Whether the folder that should hold `resolved` is missing: tells "File not found" from "Path not found".
   bool parentMissing(const Resolved& resolved) {
     if (resolved.folderMissing) return true;
-    size_t cut = resolved.host.size();
-    while (cut > 0 && !host_->isSeparator(resolved.host[cut - 1])) --cut;
-    if (cut == 0) return false;
-    std::string parent = resolved.host.substr(0, cut - 1);
-    // The separator of a root stays: "/" and "C:\".
-    if (parent.empty() || parent.back() == ':') parent = resolved.host.substr(0, cut);
-    return !isDirectory(parent);
+    std::string parent = folderOf(resolved.host);
+    return !parent.empty() && !isDirectory(parent);
   }
 
+  // A name not found in a folder that could not be read is the folder's error, not a missing file.
   [[noreturn]] void fail(HostError error, std::string_view dosPath, const Resolved& resolved) {
     ErrorCode code = host_->errorCode(error);
+    const bool missing = code == ErrorCode::FileNotFound || code == ErrorCode::PathNotFound;
+    if (missing && resolved.unreadFolder != 0)
+      throw Error(host_->errorCode(resolved.unreadFolder), std::string(dosPath), "its folder cannot be read");
     if (code == ErrorCode::FileNotFound && parentMissing(resolved)) code = ErrorCode::PathNotFound;
     throw Error(code, std::string(dosPath));
   }
 
   // A file cannot move onto another file system (a RAM disk for the temporary files): it is copied to a
-  // temporary file beside the destination, flushed, moved over the destination in one step on that file
-  // system, and only then is the source removed. On a failure the temporary file goes and the
-  // destination stays as it was.
-  void replaceAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
-                            const Resolved& target) {
+  // temporary file beside the destination, flushed, and moved over the destination in one step on that
+  // file system; replace removes the source once the folder is flushed. On a failure the temporary file
+  // goes and the destination stays as it was.
+  void copyOverAcrossDevices(std::string_view from, const Resolved& source, std::string_view to,
+                             const Resolved& target) {
     Resolved beside{target.host + "~", target.folderMissing, std::nullopt};
     HostError error = 0;
     std::unique_ptr<InputFile> in = host_->openInput(source.host, std::string(from), error);
@@ -268,8 +346,6 @@ class DosFileSystem final : public FileSystem {
       host_->remove(beside.host);
       throw;
     }
-    in.reset();
-    if ((error = host_->remove(source.host)) != 0) fail(error, from, source);
   }
 
   // Where an append starts: the first end-of-file mark among the last kAppendWindow bytes, else the end.
@@ -285,6 +361,8 @@ class DosFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<HostFiles> host_;
+  // The aliases given in each folder (its host path) in this run: host name to alias.
+  std::map<std::string, std::map<std::string, std::string>> aliases_;
 };
 
 }  // namespace

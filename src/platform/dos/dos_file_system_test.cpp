@@ -1,7 +1,9 @@
 // The DOS file layer over host primitives that a test changes, and what it does the same on every host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -73,8 +75,7 @@ TEST(DosFileSystem, APathFoundAsWrittenResolvesAsTheLookupComponentByComponent) 
   unsetEnvironment("DOS_DRIVE_B");
 }
 
-// Nothing of a lookup is kept: a file that comes, goes or changes its letter case between two calls
-// is found as it stands at each.
+// A file that comes, goes or changes its letter case between two calls is found as it stands at each.
 TEST(DosFileSystem, EachCallFindsTheFolderAsItStandsThen) {
   TempDir dir;
   std::unique_ptr<FileSystem> files = makeHostFileSystem();
@@ -91,6 +92,112 @@ TEST(DosFileSystem, EachCallFindsTheFolderAsItStandsThen) {
   fs::remove(dir.path() / "new.txt");
   EXPECT_FALSE(files->exists(path));
   EXPECT_EQ(errorOf([&] { files->openInput(path); }), ErrorCode::FileNotFound);
+}
+
+// The host's primitives, each folder's names in alphabetical order (as NTFS and Wine give them), so
+// that a name added later may come before those there already.
+class AlphabeticalFolders final : public ForwardingHostFiles {
+ public:
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) override {
+    std::vector<HostEntry> entries = host().entries(folder, withStatus, error);
+    std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+    return entries;
+  }
+};
+
+// An alias keeps meaning the file it was given to: a long name that comes into the folder later, even
+// one listed before it, gets the next number, and an alias whose file is gone is given to no other.
+TEST(DosFileSystem, AnAliasKeepsMeaningItsFileWhateverComesIntoTheFolderLater) {
+  TempDir dir;
+  writeFile(dir.path() / "Optimization M.txt", "M");
+  std::unique_ptr<FileSystem> files = makeDosFileSystem(std::make_unique<AlphabeticalFolders>());
+  const std::string folder = dir.prefix();
+  auto aliases = [](FileSystem& of, const std::string& folder) {
+    std::map<std::string, std::string> shown;
+    for (const DirEntry& entry : of.list(folder)) shown[entry.hostName] = entry.shortName;
+    return shown;
+  };
+  auto contents = [&](const std::string& name) {
+    std::unique_ptr<InputFile> in = files->openInput(folder + name);
+    char byte = 0;
+    return in->read(&byte, 1) == 1 ? std::string(1, byte) : std::string();
+  };
+  EXPECT_EQ(aliases(*files, folder), (std::map<std::string, std::string>{{"Optimization M.txt", "OPTIMI~1.TXT"}}));
+
+  writeFile(dir.path() / "Optimization A.txt", "A");
+  EXPECT_EQ(contents("OPTIMI~1.TXT"), "M");
+  EXPECT_EQ(contents("OPTIMI~2.TXT"), "A");
+  EXPECT_EQ(aliases(*files, folder), (std::map<std::string, std::string>{{"Optimization A.txt", "OPTIMI~2.TXT"},
+                                                                         {"Optimization M.txt", "OPTIMI~1.TXT"}}));
+
+  files->remove(folder + "OPTIMI~1.TXT");
+  EXPECT_EQ(readFile(dir.path() / "Optimization A.txt"), "A");
+  writeFile(dir.path() / "Optimization B.txt", "B");
+  EXPECT_EQ(errorOf([&] { files->openInput(folder + "OPTIMI~1.TXT"); }), ErrorCode::FileNotFound);
+  EXPECT_EQ(aliases(*files, folder), (std::map<std::string, std::string>{{"Optimization A.txt", "OPTIMI~2.TXT"},
+                                                                         {"Optimization B.txt", "OPTIMI~3.TXT"}}));
+  // Another run (another file layer) numbers the folder afresh, in its order.
+  std::unique_ptr<FileSystem> nextRun = makeDosFileSystem(std::make_unique<AlphabeticalFolders>());
+  EXPECT_EQ(aliases(*nextRun, folder), (std::map<std::string, std::string>{{"Optimization A.txt", "OPTIMI~1.TXT"},
+                                                                           {"Optimization B.txt", "OPTIMI~2.TXT"}}));
+}
+
+// The host's primitives, except that the folder `unreadable` cannot be read, with `failure`.
+class UnreadableFolder final : public ForwardingHostFiles {
+ public:
+  static constexpr HostError kIoError = 0x7fff0003;
+  static constexpr HostError kNoPermission = 0x7fff0004;
+  UnreadableFolder(std::string unreadable, HostError failure) : unreadable_(std::move(unreadable)), failure_(failure) {}
+
+  ErrorCode errorCode(HostError error) const override {
+    if (error == kIoError) return ErrorCode::DeviceIoError;
+    if (error == kNoPermission) return ErrorCode::PermissionDenied;
+    return ForwardingHostFiles::errorCode(error);
+  }
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) override {
+    std::vector<HostEntry> entries = host().entries(folder, withStatus, error);
+    if (fs::path(folder) != fs::path(unreadable_)) return entries;
+    error = failure_;
+    entries.resize(entries.size() / 2);  // the reading broke off half-way
+    return entries;
+  }
+
+ private:
+  std::string unreadable_;
+  HostError failure_;
+};
+
+// A folder that cannot be read is no empty folder: listing it, or looking a name up in it, is its error.
+TEST(DosFileSystem, AFolderThatCannotBeReadIsItsErrorNotAnEmptyFolder) {
+  const struct {
+    HostError failure;
+    ErrorCode code;
+  } cases[] = {{UnreadableFolder::kIoError, ErrorCode::DeviceIoError},
+               {UnreadableFolder::kNoPermission, ErrorCode::PermissionDenied}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(errorName(c.code));
+    TempDir dir;
+    fs::create_directories(dir.path() / "stick");
+    writeFile(dir.path() / "stick" / "Optimization M.txt", "M");
+    writeFile(dir.path() / "stick" / "b.txt", "B");
+    std::unique_ptr<FileSystem> files =
+        makeDosFileSystem(std::make_unique<UnreadableFolder>((dir.path() / "stick").string(), c.failure));
+    const std::string stick = dir.prefix() + "stick";
+    EXPECT_EQ(errorOf([&] { files->list(stick); }), c.code);
+    const std::string alias = stick + "/OPTIMI~1.TXT";
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { files->openInput(alias); }, [&] { files->remove(alias); }, [&] { files->identify(alias); }}) {
+      const auto error = errorOf(call);
+      EXPECT_EQ(error, c.code);
+      if (error) {
+        EXPECT_EQ(error->path(), alias);
+      }
+    }
+    // A question is only answered: there is no such file to be seen.
+    EXPECT_FALSE(files->exists(alias));
+    // A name found as it is needs no reading of its folder.
+    EXPECT_EQ(errorOf([&] { files->openInput(stick + "/b.txt"); }), std::nullopt);
+  }
 }
 
 TEST(DosFileSystem, AReplaceWhoseFileVanishedNamesThatFileNotTheOneItWasToReplace) {

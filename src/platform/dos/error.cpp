@@ -64,7 +64,9 @@ ErrorCode hostErrorCode(int hostErrno, bool folderMissing) {
     case EROFS: code = ErrorCode::PermissionDenied; break;
     case EISDIR:
     case EBUSY:
-    case ETXTBSY: code = ErrorCode::PathFileAccessError; break;
+    case ETXTBSY:
+    case ENXIO:  // a FIFO, a device or a socket where a file was meant
+    case ELOOP: code = ErrorCode::PathFileAccessError; break;
     case ENAMETOOLONG:
     case EINVAL: code = ErrorCode::BadFileName; break;
     case EEXIST: code = ErrorCode::FileAlreadyExists; break;

@@ -54,8 +54,8 @@ std::string displayPath(std::string_view dosPath);
 // The error a host errno from an operation on a file is, and that error thrown naming `dosPath`: the
 // one place host errors are mapped. ENOENT on the file itself is "File not found" (53), a missing folder
 // on the way "Path not found" (76), a full disk or quota "Disk full" (61), a write-protected file or
-// medium "Permission denied" (70), a folder where a file was meant "Path/File access error" (75), and
-// anything else "Device I/O error" (57).
+// medium "Permission denied" (70), a folder, a FIFO, a device or links in a circle where a file was
+// meant "Path/File access error" (75), and anything else "Device I/O error" (57).
 ErrorCode hostErrorCode(int hostErrno, bool folderMissing);
 [[noreturn]] void throwHostError(int hostErrno, std::string_view dosPath, bool folderMissing = false);
 

@@ -96,11 +96,34 @@ class OutputFile {
   virtual const std::string& path() const = 0;
 };
 
+// What an entry of a folder is, links followed. Only a regular file is ever taken from a stick; dir
+// lists the others each on a line of its own that names it and never matches an extension.
+enum class EntryKind {
+  Regular,   // a plain file
+  Folder,
+  Other,     // a FIFO, a device or a socket
+  Dangling,  // a link that leads to nothing
+  Loop,      // links that lead round in a circle
+};
+
+// Which file a path names, whatever its name: the same device and index are the same file (st_dev
+// and st_ino on POSIX, the volume serial number and the file index on Windows). `size` is its length
+// when it was looked at. (The time of change is not part of it: Wine moves it on by itself.)
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+
+  bool sameFile(const FileIdentity& other) const { return device == other.device && index == other.index; }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // One entry of a folder, as DOS lists it.
 struct DirEntry {
   std::string shortName;  // 8.3 name in capitals, or the alias of a long name
   std::string hostName;   // the name on the host
-  bool isDirectory = false;
+  bool isDirectory = false;  // kind == EntryKind::Folder
+  EntryKind kind = EntryKind::Regular;
   uint64_t size = 0;
   std::time_t modified = 0;
 };
@@ -111,6 +134,11 @@ class FileSystem {
 
   // Missing file: "File not found".
   virtual std::unique_ptr<InputFile> openInput(std::string_view path) = 0;
+
+  // As openInput, for a path that may name anything (an entry of a stick): it opens a regular file
+  // only (links followed), and never waits on a FIFO or reads a device. Anything else is "Path/File
+  // access error" naming the path.
+  virtual std::unique_ptr<InputFile> openRegularFile(std::string_view path) { return openInput(path); }
 
   // Output: create or empty. Append: keep the contents and write behind them; the write position is
   // the first end-of-file mark (1Ah) found among the last 128 bytes, which is cut off with what
@@ -131,7 +159,8 @@ class FileSystem {
   virtual void rename(std::string_view from, std::string_view to) = 0;
 
   // Moves a file over another in one step: at every instant `to` holds either its old or its new
-  // contents. The moved file is flushed to disk first. Between two file systems it is copied to a
+  // contents. The moved file is flushed to disk first, and the folder of `to` once it is moved, so
+  // that a power cut afterwards keeps the new contents under that name. Between two file systems it is copied to a
   // temporary file beside `to` (its name and "~"), flushed and moved over `to` there, and then removed;
   // a failure on the way removes the temporary file and leaves `to` as it was.
   virtual void replace(std::string_view from, std::string_view to) = 0;
@@ -142,8 +171,16 @@ class FileSystem {
   // Whether the path names an existing folder.
   virtual bool isFolder(std::string_view path) = 0;
 
+  // The identity of the regular file that `path` names (links followed); nothing when the entry there
+  // is no regular file (a folder, a FIFO or device, a link to nothing, links in a circle). A missing
+  // file is "File not found" (a missing folder "Path not found"); a folder on the way that cannot be
+  // read, or an entry that cannot be looked at, is that error.
+  virtual std::optional<FileIdentity> identify(std::string_view path) = 0;
+
   // The entries of a folder in the host's directory order (nothing is sorted), without "." and "..".
-  // A missing folder is "Path not found".
+  // A missing folder is "Path not found"; one that cannot be read (no permission, an I/O error), or an
+  // entry of it that cannot be looked at, is that error. Within a run an alias keeps meaning the entry
+  // it was first given to, whatever comes and goes in the folder: a new long name never takes it.
   virtual std::vector<DirEntry> list(std::string_view folder) = 0;
 
   // The host path that a DOS path resolves to (for starting programs and for messages).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class ForwardingFileSystem : public FileSystem {
   void replace(std::string_view from, std::string_view to) override { inner_.replace(from, to); }
   bool exists(std::string_view path) override { return inner_.exists(path); }
   bool isFolder(std::string_view path) override { return inner_.isFolder(path); }
+  std::unique_ptr<InputFile> openRegularFile(std::string_view path) override { return inner_.openRegularFile(path); }
+  std::optional<FileIdentity> identify(std::string_view path) override { return inner_.identify(path); }
   std::vector<DirEntry> list(std::string_view folder) override { return inner_.list(folder); }
   std::string hostPath(std::string_view path) override { return inner_.hostPath(path); }
 
@@ -69,12 +72,18 @@ class ForwardingHostFiles : public HostFiles {
   std::optional<std::string> ownName(const std::string& folder, const std::string& name) override {
     return host_->ownName(folder, name);
   }
-  std::vector<HostEntry> entries(const std::string& folder, bool withStatus) override {
-    return host_->entries(folder, withStatus);
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) override {
+    return host_->entries(folder, withStatus, error);
   }
+  HostStatus identity(const std::string& path) override { return host_->identity(path); }
   std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
     return host_->openInput(path, dosPath, error);
   }
+  std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                              HostError& error) override {
+    return host_->openRegularInput(path, dosPath, error);
+  }
+  HostError notRegularFile() const override { return host_->notRegularFile(); }
   std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
                                              HostError& error) override {
     return host_->openOutput(path, dosPath, mode, error);
@@ -84,6 +93,7 @@ class ForwardingHostFiles : public HostFiles {
     return host_->move(from, to, overwrite);
   }
   HostError flush(const std::string& path) override { return host_->flush(path); }
+  HostError flushFolder(const std::string& path) override { return host_->flushFolder(path); }
   bool isCrossDevice(HostError error) const override { return host_->isCrossDevice(error); }
   ErrorCode errorCode(HostError error) const override { return host_->errorCode(error); }
 

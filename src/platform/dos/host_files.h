@@ -1,5 +1,5 @@
 // The few file operations of a host that the DOS file services are built on (dos_file_system.cpp):
-// names in a folder, the status of a path, opening, removing, moving and flushing a file. They take
+// names in a folder, the status of a path, opening, removing, moving and flushing a file or a folder. They take
 // host paths (UTF-8, the host's own separators) and report failures as the host's error number
 // (errno, or GetLastError on Windows), 0 for success; `errorCode` says which error of the programs
 // one is. files_posix.cpp and files_windows.cpp implement this and nothing else; everything that
@@ -29,6 +29,12 @@ struct HostStatus {
   bool isFile = false;  // a plain file (not a folder, device or pipe)
   uint64_t size = 0;
   std::time_t modified = 0;
+  // What the path is, links followed: Regular, Folder or Other when it exists; Dangling or Loop when
+  // it is a link that leads nowhere (then it does not exist and `error` says why).
+  EntryKind kind = EntryKind::Regular;
+  // Which file it is (FileIdentity), where the look gave it: always by `identity`, by `status` on POSIX.
+  uint64_t device = 0;
+  uint64_t index = 0;
 };
 
 struct HostEntry {
@@ -67,21 +73,33 @@ class HostFiles {
   // components, and one look at the whole path (status) stands for a look at each component. A host
   // that ignores letter case (Windows) says false, and every component is looked up in turn.
   virtual bool findsNamesAsWritten() const { return false; }
-  // The entries of a folder in the host's order, without "." and ".."; none when it cannot be read.
-  virtual std::vector<HostEntry> entries(const std::string& folder, bool withStatus) = 0;
+  // The entries of a folder in the host's order, without "." and "..". A folder that cannot be read,
+  // or read to its end, sets `error` (and gives what was read before).
+  virtual std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) = 0;
+  // The status of a path, links followed, with its device and index: which file it is.
+  virtual HostStatus identity(const std::string& path) = 0;
 
   // Opens an existing file for reading; null with `error` set when it cannot. `dosPath` names the
   // file in the errors of its reads.
   virtual std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath,
                                                HostError& error) = 0;
+  // The same for a regular file only, never waiting to open it: anything else is null with `error`
+  // set (notRegularFile() for a FIFO, a device or a socket).
+  virtual std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                                      HostError& error) = 0;
+  virtual HostError notRegularFile() const = 0;
   // Opens a file for writing, created when missing: emptied (Output) or positioned at its end (Append).
   virtual std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath,
                                                      OpenMode mode, HostError& error) = 0;
   virtual HostError remove(const std::string& path) = 0;
-  // Moves a file; `overwrite` replaces an existing `to` in one step and makes the move itself durable.
+  // Moves a file; `overwrite` replaces an existing `to` in one step.
   virtual HostError move(const std::string& from, const std::string& to, bool overwrite) = 0;
   // Flushes a closed file's contents to the disk.
   virtual HostError flush(const std::string& path) = 0;
+  // Flushes a folder's entries to the disk: the names created, moved in or out and removed in it, so
+  // that a power cut keeps them (a file's own flush keeps only its contents). A host or file system
+  // that cannot flush a folder by itself (Windows; one that refuses fsync on a folder) answers 0.
+  virtual HostError flushFolder(const std::string& path) = 0;
 
   virtual bool isCrossDevice(HostError error) const = 0;  // a move between two file systems
   // The error of the programs that a host error is.

@@ -81,10 +81,24 @@ bool fitsShortName(std::string_view hostName) {
 }
 
 std::vector<std::string> shortNamesFor(const std::vector<std::string>& hostNames) {
+  return shortNamesKeeping(hostNames, {});
+}
+
+bool isAlias(std::string_view hostName, std::string_view shortName) {
+  return !fitsShortName(hostName) || upperCase(hostName) != shortName;
+}
+
+std::vector<std::string> shortNamesKeeping(const std::vector<std::string>& hostNames,
+                                           const std::map<std::string, std::string>& given) {
   std::vector<std::string> shortNames(hostNames.size());
   std::set<std::string> taken;
+  for (const auto& [hostName, alias] : given) taken.insert(alias);
   std::vector<size_t> needAlias;
   for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (auto kept = given.find(hostNames[i]); kept != given.end()) {
+      shortNames[i] = kept->second;
+      continue;
+    }
     std::string upperName = upperCase(hostNames[i]);
     if (fitsShortName(hostNames[i]) && taken.insert(upperName).second) {
       shortNames[i] = upperName;

@@ -11,6 +11,7 @@
 // numbered in the folder's order, never colliding with another name of the folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,15 @@ bool fitsShortName(std::string_view hostName);
 
 // The short names of a folder's entries, given in the folder's order; one per entry, upper case.
 std::vector<std::string> shortNamesFor(const std::vector<std::string>& hostNames);
+
+// The same, except that an entry given an alias before (`given`: host name to alias) keeps it, and no
+// other entry takes one of those aliases, even when its own entry is gone: within a run an alias
+// keeps meaning the file it was first given to. With nothing given it is shortNamesFor.
+std::vector<std::string> shortNamesKeeping(const std::vector<std::string>& hostNames,
+                                           const std::map<std::string, std::string>& given);
+
+// Whether a short name is an alias given to its entry (not the host name itself in capitals).
+bool isAlias(std::string_view hostName, std::string_view shortName);
 
 // DOS wildcard matching of a short name against a pattern such as "*.txt", "???.zip" or "sorpa*.*".
 // "*" fills the rest of the name (8) or extension (3) part with "?", and "?" matches any character or

@@ -21,11 +21,28 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+EntryKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::Regular;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
 HostStatus statusOf(const std::string& path, bool followLinks) {
   struct stat info;
-  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
-    return {static_cast<HostError>(errno)};
-  return {0, true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<uint64_t>(info.st_size), info.st_mtime};
+  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    HostStatus missing{static_cast<HostError>(errno)};
+    // A link that leads nowhere is there all the same, as a link.
+    struct stat link;
+    if (followLinks && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      missing.kind = missing.error == ELOOP ? EntryKind::Loop : EntryKind::Dangling;
+    return missing;
+  }
+  HostStatus status{0, true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<uint64_t>(info.st_size),
+                    info.st_mtime};
+  status.kind = kindOf(info.st_mode);
+  status.device = static_cast<uint64_t>(info.st_dev);
+  status.index = static_cast<uint64_t>(info.st_ino);
+  return status;
 }
 
 class PosixInputFile final : public InputFile {
@@ -125,16 +142,6 @@ class PosixOutputFile final : public HostOutputFile {
   uint64_t length_;
 };
 
-void syncFolderOf(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 class PosixFiles final : public HostFiles {
  public:
   char separator() const override { return '/'; }
@@ -157,11 +164,20 @@ class PosixFiles final : public HostFiles {
     return std::nullopt;
   }
 
-  std::vector<HostEntry> entries(const std::string& folder, bool withStatus) override {
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) override {
     std::vector<HostEntry> entries;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
-    while (dirent* entry = ::readdir(dir)) {
+    if (dir == nullptr) {
+      error = static_cast<HostError>(errno);
+      return entries;
+    }
+    for (;;) {
+      errno = 0;
+      dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        error = static_cast<HostError>(errno);  // 0 at the end of the folder
+        break;
+      }
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       entries.push_back({std::move(name), {}});
@@ -181,6 +197,34 @@ class PosixFiles final : public HostFiles {
     return std::make_unique<PosixInputFile>(fd, dosPath);
   }
 
+  HostStatus identity(const std::string& path) override { return statusOf(path, true); }
+
+  // Opened without waiting (a FIFO would wait for a writer), then taken only when it is a regular file:
+  // a FIFO, a device or a socket (which cannot be opened at all) is never read.
+  std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                              HostError& error) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      error = static_cast<HostError>(errno);
+      return nullptr;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      error = static_cast<HostError>(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+      ::close(fd);
+      return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<PosixInputFile>(fd, dosPath);
+  }
+  HostError notRegularFile() const override { return ENXIO; }
+
   std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
                                              HostError& error) override {
     // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
@@ -189,17 +233,19 @@ class PosixFiles final : public HostFiles {
     struct stat info;
     // A file emptied for new contents is replaced even when it is read-only (as unlink and rename
     // ignore the file's mode); one appended to is not.
-    if (fd < 0 && errno == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
+    // The looks on the way set errno of their own: the open's error is kept apart (a new file in a
+    // read-only folder is "Permission denied", never the "not found" of the look for an old one).
+    int failure = fd < 0 ? errno : 0;
+    if (fd < 0 && failure == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
         S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), info.st_mode | S_IWUSR) == 0) {
       fd = ::open(path.c_str(), flags, 0666);
       if (fd < 0) {
-        int err = errno;
+        failure = errno;
         ::chmod(path.c_str(), info.st_mode);
-        errno = err;
       }
     }
     if (fd < 0) {
-      error = static_cast<HostError>(errno);
+      error = static_cast<HostError>(failure);
       return nullptr;
     }
     off_t end = mode == OpenMode::Append ? ::lseek(fd, 0, SEEK_END) : 0;
@@ -220,12 +266,21 @@ class PosixFiles final : public HostFiles {
     return error;
   }
 
+  HostError flushFolder(const std::string& path) override {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return static_cast<HostError>(errno);
+    int synced = ::fsync(fd);
+    HostError error = synced == 0 ? 0 : static_cast<HostError>(errno);
+    ::close(fd);
+    // A file system that cannot flush a folder on its own says so; there is nothing more to do then.
+    if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP) return 0;
+    return error;
+  }
+
   HostError remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : static_cast<HostError>(errno); }
 
-  HostError move(const std::string& from, const std::string& to, bool overwrite) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return static_cast<HostError>(errno);
-    if (overwrite) syncFolderOf(to);
-    return 0;
+  HostError move(const std::string& from, const std::string& to, bool) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : static_cast<HostError>(errno);
   }
 };
 

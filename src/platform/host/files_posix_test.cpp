@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -131,6 +137,9 @@ TEST_F(HostFiles, AppendStartsAtTheFirstEndMarkAmongTheLast128Bytes) {
       {"abc\x1A" "def\x1A", "abc+"},
       {early, early + "+"},
       {std::string(300, 'c') + "\x1A", std::string(300, 'c') + "+"},
+      // The window's edges: a mark 128 bytes from the end is among the last 128, one 129 bytes back is not.
+      {"x\x1A" + std::string(127, 'b'), "x+"},
+      {"\x1A" + std::string(128, 'b'), "\x1A" + std::string(128, 'b') + "+"},
   };
   for (const auto& c : cases) {
     writeFile(dir.path() / "log.dat", c.before);
@@ -194,6 +203,121 @@ TEST_F(HostFiles, ListsEntriesWithShortNames) {
     EXPECT_EQ(entry.size, entry.hostName == "Optim1.txt" ? 6u : 4u);
   }
   EXPECT_EQ(errorOf([&] { files->list(root() + "/nofolder"); }), dos::ErrorCode::PathNotFound);
+}
+
+// What each entry is, links followed, and what can be opened as a regular file: only a regular file,
+// and no open ever waits (a FIFO without a writer) or hands out a device.
+TEST_F(HostFiles, OnlyARegularFileIsOpenedAsOneAndEveryEntryTellsWhatItIs) {
+  const fs::path stick = dir.path() / "Stick";
+  ASSERT_EQ(::mkfifo((stick / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", stick / "zero.txt");
+  fs::create_symlink(dir.path() / "nowhere", stick / "lost.txt");
+  fs::create_symlink("loop.txt", stick / "loop.txt");
+  fs::create_symlink("Optim1.txt", stick / "link.txt");
+  fs::create_directories(stick / "folder.txt");
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (stick / "sock.txt").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    const char* name;
+    dos::EntryKind kind;
+    std::optional<dos::ErrorCode> opening;  // what openRegularFile throws
+  } cases[] = {
+      {"Optim1.txt", dos::EntryKind::Regular, std::nullopt},
+      {"link.txt", dos::EntryKind::Regular, std::nullopt},
+      {"folder.txt", dos::EntryKind::Folder, dos::ErrorCode::PathFileAccessError},
+      {"fifo.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"zero.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"sock.txt", dos::EntryKind::Other, dos::ErrorCode::PathFileAccessError},
+      {"lost.txt", dos::EntryKind::Dangling, dos::ErrorCode::FileNotFound},
+      {"loop.txt", dos::EntryKind::Loop, dos::ErrorCode::PathFileAccessError},
+  };
+  std::map<std::string, dos::EntryKind> listed;
+  for (const dos::DirEntry& entry : files->list("A:\\")) listed[entry.hostName] = entry.kind;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listed.at(c.name), c.kind);
+    const std::string path = "A:\\" + std::string(c.name);
+    const auto error = errorOf([&] { files->openRegularFile(path); });
+    EXPECT_EQ(error.has_value(), c.opening.has_value()) << (error ? error->what() : "opened");
+    if (error && c.opening) {
+      EXPECT_EQ(*error, *c.opening);
+      EXPECT_EQ(error->path(), path);
+    }
+    EXPECT_EQ(files->identify(path).has_value(), c.kind == dos::EntryKind::Regular);
+    EXPECT_EQ(files->exists(path), c.kind == dos::EntryKind::Regular);
+  }
+  ::close(socket);
+}
+
+// A file is the same file under another name, and another file under the same name once it is
+// written anew beside it and moved over it; its size is the one it has when looked at.
+TEST_F(HostFiles, AFileKeepsItsIdentityUnderAnotherNameAndANewFileHasItsOwn) {
+  const std::optional<dos::FileIdentity> first = files->identify("A:\\OPTIM1.TXT");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 6u);
+  files->rename("A:\\OPTIM1.TXT", "A:\\moved.txt");
+  const std::optional<dos::FileIdentity> moved = files->identify("A:\\MOVED.TXT");
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(*moved, *first);
+  writeFile(dir.path() / "Stick" / "new.txt", "other");
+  fs::rename(dir.path() / "Stick" / "new.txt", dir.path() / "Stick" / "moved.txt");
+  const std::optional<dos::FileIdentity> replaced = files->identify("A:\\MOVED.TXT");
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_FALSE(replaced->sameFile(*first));
+  EXPECT_EQ(replaced->size, 5u);
+  EXPECT_EQ(errorOf([&] { files->identify("A:\\GONE.TXT"); }), dos::ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files->identify("A:\\NOFOLDER\\X.TXT"); }), dos::ErrorCode::PathNotFound);
+}
+
+// What the file services say to `attempt` as a user who is not root (root may write everywhere): as
+// root the attempt runs in a child process that has taken another user's rights first.
+std::optional<dos::ErrorCode> errorAsAnotherUser(const std::function<void(dos::FileSystem&)>& attempt) {
+  auto run = [&]() -> int {
+    std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+    const auto error = errorOf([&] { attempt(*files); });
+    return error ? error->exitStatus() : 0;
+  };
+  if (::geteuid() != 0) {
+    const int status = run();
+    return status == 0 ? std::nullopt : std::optional(static_cast<dos::ErrorCode>(status));
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    ::_exit(run());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << "no other user to be";
+  return WEXITSTATUS(status) == 0 ? std::nullopt : std::optional(static_cast<dos::ErrorCode>(WEXITSTATUS(status)));
+}
+
+// A new file in a folder that may not be written to is "Permission denied", whether a file of that
+// name was looked for or not; so is an old file there that is read-only.
+TEST_F(HostFiles, ANewFileInAFolderThatMayNotBeWrittenToIsPermissionDenied) {
+  const fs::path readOnly = dir.path() / "ro";
+  fs::create_directories(readOnly);
+  writeFile(readOnly / "old.dat", "old");
+  fs::permissions(readOnly / "old.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  for (const char* name : {"new.dat", "old.dat"}) {
+    SCOPED_TRACE(name);
+    for (dos::OpenMode mode : {dos::OpenMode::Output, dos::OpenMode::Append}) {
+      EXPECT_EQ(errorAsAnotherUser([&](dos::FileSystem& files) { files.openOutput((readOnly / name).string(), mode); }),
+                dos::ErrorCode::PermissionDenied);
+    }
+  }
+  fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

@@ -88,7 +88,53 @@ std::time_t unixTime(const FILETIME& time) {
 
 HostStatus statusFrom(DWORD attributes, uint64_t size, const FILETIME& written) {
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return {0, true, folder, !folder, size, unixTime(written)};
+  HostStatus status{0, true, folder, !folder, size, unixTime(written)};
+  status.kind = folder ? EntryKind::Folder : EntryKind::Regular;
+  return status;
+}
+
+bool isReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Whether a name is (still) an entry of its folder, as a listing sees it: a file whose deletion waits
+// for another program to let it go is one until then.
+bool isListed(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = ::FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(search);
+  return true;
+}
+
+// Which file a path is, links followed: its handle's volume, index, size and type (a console, a pipe
+// or a device is no file). A link that leads nowhere is Dangling or Loop.
+HostStatus identityOf(const std::wstring& path) {
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    HostStatus missing{::GetLastError()};
+    if (isReparsePoint(::GetFileAttributesW(path.c_str())))
+      missing.kind = missing.error == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::Loop : EntryKind::Dangling;
+    return missing;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const DWORD type = ::GetFileType(handle);
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = known ? 0 : ::GetLastError();
+  ::CloseHandle(handle);
+  if (type != FILE_TYPE_DISK) {
+    HostStatus other{0, true};
+    other.kind = EntryKind::Other;
+    return other;
+  }
+  if (!known) return {error};
+  HostStatus status = statusFrom(info.dwFileAttributes,
+                                 (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                                 info.ftLastWriteTime);
+  status.device = info.dwVolumeSerialNumber;
+  status.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return status;
 }
 
 // Every read carries its own offset (ReadFile with an OVERLAPPED offset, which on a handle opened for
@@ -232,20 +278,32 @@ class WindowsFiles final : public HostFiles {
     return utf8FromWide(data.cFileName);
   }
 
-  std::vector<HostEntry> entries(const std::string& folder, bool) override {
+  std::vector<HostEntry> entries(const std::string& folder, bool withStatus, HostError& error) override {
     std::vector<HostEntry> entries;
     WIN32_FIND_DATAW data;
     HANDLE search = ::FindFirstFileW(win32Path(join(folder, "*")).c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return entries;
+    if (search == INVALID_HANDLE_VALUE) {
+      // The root of an empty drive has no entry at all, not even "." and "..".
+      const DWORD failure = ::GetLastError();
+      if (failure != ERROR_FILE_NOT_FOUND) error = failure;
+      return entries;
+    }
     do {
       std::wstring name = data.cFileName;
       if (name == L"." || name == L"..") continue;
       uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-      entries.push_back({utf8FromWide(name), statusFrom(data.dwFileAttributes, size, data.ftLastWriteTime)});
+      HostEntry entry{utf8FromWide(name), statusFrom(data.dwFileAttributes, size, data.ftLastWriteTime)};
+      // A link is what it leads to.
+      if (withStatus && isReparsePoint(data.dwFileAttributes)) entry.status = identityOf(win32Path(join(folder, entry.name)));
+      entries.push_back(std::move(entry));
     } while (::FindNextFileW(search, &data));
+    const DWORD ended = ::GetLastError();
+    if (ended != ERROR_NO_MORE_FILES) error = ended;
     ::FindClose(search);
     return entries;
   }
+
+  HostStatus identity(const std::string& path) override { return identityOf(win32Path(path)); }
 
   std::unique_ptr<InputFile> openInput(const std::string& path, const std::string& dosPath, HostError& error) override {
     DWORD failure = 0;
@@ -256,6 +314,28 @@ class WindowsFiles final : public HostFiles {
     }
     return std::make_unique<WindowsInputFile>(handle, dosPath);
   }
+
+  // Opening never waits on a device, but reading one (a console, a pipe) might: only a file on a disk
+  // is taken.
+  std::unique_ptr<InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
+                                              HostError& error) override {
+    DWORD failure = 0;
+    HANDLE handle = openHandle(win32Path(path), GENERIC_READ, OPEN_EXISTING, false, failure);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = failure;
+      return nullptr;
+    }
+    // What the handle opened, not what the path names a moment later.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ::CloseHandle(handle);
+      error = notRegularFile();
+      return nullptr;
+    }
+    return std::make_unique<WindowsInputFile>(handle, dosPath);
+  }
+  HostError notRegularFile() const override { return ERROR_BAD_FILE_TYPE; }
 
   std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
                                              HostError& error) override {
@@ -291,11 +371,24 @@ class WindowsFiles final : public HostFiles {
     return error;
   }
 
+  // Windows has no call that flushes a folder's entries for a program without administrator rights
+  // (FlushFileBuffers refuses a folder). NTFS keeps them in its journal, a stick set for quick
+  // removal (the default) writes them at once, and a move that replaces a file is written through.
+  HostError flushFolder(const std::string&) override { return 0; }
+
+  // A file that another program holds open with delete sharing (a virus scanner) stays in its folder,
+  // its deletion pending, until that program lets go: it is waited for, as a sharing violation is.
+  // Whether it went at last is the caller's to look at.
   HostError remove(const std::string& path) override {
     std::wstring file = win32Path(path);
-    return patiently(file, [&] {
+    DWORD error = patiently(file, [&] {
       return evenIfReadOnly(file, [&]() -> DWORD { return ::DeleteFileW(file.c_str()) ? 0 : ::GetLastError(); });
     });
+    if (error != 0) return error;
+    ULONGLONG start = ::GetTickCount64();
+    for (DWORD pause = 10; isListed(file) && ::GetTickCount64() - start < kPatienceMs; pause = pause * 2 > 250 ? 250 : pause * 2)
+      ::Sleep(pause);
+    return 0;
   }
 
   HostError move(const std::string& from, const std::string& to, bool overwrite) override {

@@ -113,7 +113,11 @@ TEST(WindowsErrors, Win32CodesMapToTheProgramsErrors) {
 TEST(WindowsFilesHolder, HoldsAFileOpenForAMoment) {
   std::string held = dos::environmentValue("SUITE_HOLD_FILE");
   if (held.empty()) GTEST_SKIP() << "only the helper process of HeldFilesAreWaitedFor";
-  HANDLE handle = ::CreateFileW(dos::wideFromUtf8(held).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  // SUITE_HOLD_SHARING=delete: held open as a scanner holds it, letting others read, write and delete.
+  const DWORD sharing = dos::environmentValue("SUITE_HOLD_SHARING") == "delete"
+                            ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                            : 0;
+  HANDLE handle = ::CreateFileW(dos::wideFromUtf8(held).c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   writeFile(dos::environmentValue("SUITE_HOLD_SIGNAL"), "held");
@@ -178,6 +182,55 @@ TEST_F(WindowsFiles, HeldFilesAreWaitedFor) {
   }
 }
 
+// A device where a file was meant (a name DOS reserves, NUL, in any folder) is never opened as a
+// regular file: reading one (a console) might wait, or never end.
+TEST_F(WindowsFiles, ADeviceIsNoRegularFile) {
+  writeFile(dir.path() / "file.txt", "file");
+  EXPECT_EQ(errorOf([&] { files->openRegularFile(dir.prefix() + "file.txt"); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files->openRegularFile(dir.prefix() + "NUL"); }), dos::ErrorCode::PathFileAccessError);
+  EXPECT_EQ(errorOf([&] { files->openInput(dir.prefix() + "NUL"); }), std::nullopt);
+}
+
+// A file that another process holds open with delete sharing stays in its folder, its deletion
+// pending, until that process lets go: the deletion waits for it to leave, about two seconds at most,
+// and tells nothing of it either way; whether it went is for the caller to look at.
+TEST_F(WindowsFiles, ADeletionThatAnotherProcessLeavesPendingIsWaitedFor) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const struct {
+    int heldMs;
+    bool goneAtOnce;  // gone when the deletion returns
+  } cases[] = {{500, true}, {4000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heldMs);
+    writeFile(dir.path() / "held.dat", "old");
+    fs::remove(dir.path() / "signal");
+    setEnvironment("SUITE_HOLD_FILE", (dir.path() / "held.dat").string());
+    setEnvironment("SUITE_HOLD_SIGNAL", (dir.path() / "signal").string());
+    setEnvironment("SUITE_HOLD_MS", std::to_string(c.heldMs));
+    setEnvironment("SUITE_HOLD_SHARING", "delete");
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsFilesHolder.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder{};
+    ASSERT_TRUE(::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &startup, &holder));
+    for (const char* name : {"SUITE_HOLD_FILE", "SUITE_HOLD_SIGNAL", "SUITE_HOLD_MS", "SUITE_HOLD_SHARING"})
+      unsetEnvironment(name);
+    for (int i = 0; i < 1000 && !fs::exists(dir.path() / "signal"); ++i) ::Sleep(10);
+    ASSERT_TRUE(fs::exists(dir.path() / "signal")) << "the holder never held the file";
+    const std::string held = dir.prefix() + "held.dat";
+    EXPECT_EQ(errorOf([&] { files->remove(held); }), std::nullopt);
+    bool listed = false;
+    for (const dos::DirEntry& entry : files->list(dir.prefix())) listed = listed || entry.hostName == "held.dat";
+    EXPECT_EQ(listed, !c.goneAtOnce);
+    ::WaitForSingleObject(holder.hProcess, INFINITE);
+    ::CloseHandle(holder.hProcess);
+    ::CloseHandle(holder.hThread);
+    EXPECT_EQ(errorOf([&] { files->identify(held); }), dos::ErrorCode::FileNotFound) << "gone once let go";
+  }
+}
+
 // Paths past MAX_PATH go to Win32 in their long form. (Wine has no such limit and so cannot show
 // that the long form is needed, only that it is right.)
 TEST(WindowsLongPaths, LongPathsTakeTheLongForm) {
@@ -206,8 +259,9 @@ TEST_F(WindowsFiles, FilesInAFolderPastMaxPath) {
   files->remove(folder + "parambas.dat");
   EXPECT_TRUE(files->list(folder).empty());
 
-  // Wine starts no program from a folder past MAX_PATH, whatever its form; what can be shown is that
-  // the program's path given to CreateProcessW fits MAX_PATH and names the same file.
+  // The short path fits MAX_PATH and names the same file. (Wine starts a program from such a folder only
+  // through the long form of that short path, which win32ProgramPaths also offers: the starts
+  // themselves are tried in long_installation_folder_windows_test.cpp.)
   writeFile(fs::path(dos::win32Path(folder + "vardo.exe")), "MZ");
   std::wstring program = dos::win32ProgramPath(folder + "vardo.exe");
   EXPECT_LT(program.size(), static_cast<size_t>(MAX_PATH));

@@ -21,25 +21,10 @@ std::optional<uint64_t> freeBytes(const std::string& hostPath) {
   return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
 }
 
-PathKind pathKind(const std::string& hostPath) {
-  struct stat info;
-  if (::stat(hostPath.c_str(), &info) != 0) return errno == ELOOP ? PathKind::Loop : PathKind::Dangling;
-  if (S_ISREG(info.st_mode)) return PathKind::Regular;
-  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
-  if (S_ISFIFO(info.st_mode)) return PathKind::Fifo;
-  if (S_ISSOCK(info.st_mode)) return PathKind::Socket;
-  return PathKind::Device;
-}
-
 std::string fileSystemOf(const std::string& hostPath) {
   struct stat info;
   if (::stat(hostPath.c_str(), &info) != 0) return {};
   return "device " + std::to_string(static_cast<unsigned long long>(info.st_dev));
-}
-
-bool hostCanExecute(const std::string& hostPath) {
-  struct stat info;
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(hostPath.c_str(), X_OK) == 0;
 }
 
 std::string userName() {

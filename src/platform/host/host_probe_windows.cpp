@@ -44,34 +44,11 @@ std::optional<uint64_t> freeBytes(const std::string& hostPath) {
   return static_cast<uint64_t>(available.QuadPart);
 }
 
-PathKind pathKind(const std::string& hostPath) {
-  const std::wstring path = wideFromUtf8(hostPath);
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
-  // No access asked for: the file's type is all that is wanted, and nothing waits on a pipe.
-  HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    return error == ERROR_CANT_RESOLVE_FILENAME ? PathKind::Loop : PathKind::Dangling;
-  }
-  const DWORD type = ::GetFileType(handle);
-  ::CloseHandle(handle);
-  if (type == FILE_TYPE_PIPE) return PathKind::Fifo;
-  if (type == FILE_TYPE_CHAR) return PathKind::Device;
-  return PathKind::Regular;
-}
-
 std::string fileSystemOf(const std::string& hostPath) {
   if (::GetFileAttributesW(wideFromUtf8(hostPath).c_str()) == INVALID_FILE_ATTRIBUTES) return {};
   std::wstring volume = volumeOf(hostPath);
   for (wchar_t& c : volume) c = static_cast<wchar_t>(::towupper(c));
   return volume.empty() ? std::string() : "volume " + utf8FromWide(volume);
-}
-
-bool hostCanExecute(const std::string& hostPath) {
-  const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::string userName() {

@@ -26,26 +26,49 @@ TEST(HostProcesses, RunPassesTheArgumentsExactlyAndWaits) {
   fs::path script = dir.path() / "record.sh", record = dir.path() / "args.txt";
   writeRecordingScript(script, record);
   auto processes = dos::makeHostProcesses();
-  ASSERT_TRUE(processes->run(script.string(), {"two words", "*", ">", "", "$HOME"}));
+  ASSERT_EQ(processes->run(script.string(), {"two words", "*", ">", "", "$HOME"}), dos::ProgramRun::Ran);
   // The record is complete on return: the run waited for the script's end.
   EXPECT_EQ(readFile(record), "5\ntwo words\n*\n>\n\n$HOME\n");
 }
 
-TEST(HostProcesses, RunOfAProgramThatCannotStartIsFalse) {
+// What the start plan refuses is thrown with its cause; nothing is started.
+TEST(HostProcesses, RunOfAProgramThatCannotStartNamesTheCause) {
   TempDir dir;
   writeFile(dir.path() / "plain.txt", "not a program\n");
+  writeScript(dir.path() / "lost.sh", "exit 0\n");
+  writeFile(dir.path() / "lost.sh", "#!" + (dir.path() / "no-shell").string() + "\nexit 0\n");
   auto processes = dos::makeHostProcesses();
-  for (const fs::path& program : {dir.path() / "missing.exe", dir.path() / "plain.txt", dir.path()}) {
-    EXPECT_FALSE(processes->run(program.string(), {})) << program;
+  struct Case {
+    fs::path program;
+    dos::ErrorCode code;
+    std::string path;
+    std::string detailStart;
+  } cases[] = {
+      {dir.path() / "missing.exe", dos::ErrorCode::FileNotFound, (dir.path() / "missing.exe").string(), ""},
+      {dir.path() / "plain.txt", dos::ErrorCode::PermissionDenied, (dir.path() / "plain.txt").string(),
+       "a text file of 14 bytes, not a program"},
+      {dir.path(), dos::ErrorCode::PermissionDenied, dir.path().string(), "a folder, not a program"},
+      {"sh", dos::ErrorCode::FileNotFound, "sh", ""},  // no search of PATH
+      {dir.path() / "lost.sh", dos::ErrorCode::FileNotFound, (dir.path() / "no-shell").string(),
+       "the interpreter of " + (dir.path() / "lost.sh").string()},
+  };
+  for (const Case& c : cases) {
+    try {
+      processes->run(c.program.string(), {});
+      ADD_FAILURE() << c.program << " started";
+    } catch (const dos::Error& error) {
+      EXPECT_EQ(error.code(), c.code) << c.program;
+      EXPECT_EQ(error.path(), c.path) << c.program;
+      EXPECT_EQ(error.detail().substr(0, c.detailStart.size()), c.detailStart) << c.program << ": " << error.detail();
+    }
   }
-  EXPECT_FALSE(processes->run("sh", {"-c", "true"})) << "no search of PATH";
 }
 
-TEST(HostProcesses, RunIsTrueWhateverTheProgramsExitStatus) {
+TEST(HostProcesses, RunIsRanWhateverTheProgramsExitStatus) {
   TempDir dir;
   fs::path script = dir.path() / "fails.sh";
   writeScript(script, "exit 3\n");
-  EXPECT_TRUE(dos::makeHostProcesses()->run(script.string(), {}));
+  EXPECT_EQ(dos::makeHostProcesses()->run(script.string(), {}), dos::ProgramRun::Ran);
 }
 
 TEST(HostProcesses, ReplaceWithStartsTheProgramInTheSameProcessWithoutArguments) {

@@ -24,16 +24,38 @@ class WindowsProcesses : public ::testing::Test {
 
 TEST_F(WindowsProcesses, RunPassesTheWordsExactlyAndWaits) {
   std::string program = standIn("$# $@");
-  EXPECT_TRUE(processes->run(program, {"A:\\*.bmp", "", "C:\\My Folder\\", "say \"hi\"", "a\\\\b c"}));
+  EXPECT_EQ(processes->run(program, {"A:\\*.bmp", "", "C:\\My Folder\\", "say \"hi\"", "a\\\\b c"}),
+            dos::ProgramRun::Ran);
   EXPECT_EQ(ranLog(), "5 [A:\\*.bmp][][C:\\My Folder\\][say \"hi\"][a\\\\b c]\n");
 }
 
-TEST_F(WindowsProcesses, RunIsFalseOnlyWhenTheProgramCannotStart) {
-  EXPECT_TRUE(processes->run(standIn("ran", 3), {}));
+// What the start plan refuses is thrown with its cause: a file that is no Windows program (a text
+// file, one cut short) never reaches CreateProcessW.
+TEST_F(WindowsProcesses, RunOfWhatCannotStartNamesTheCause) {
+  EXPECT_EQ(processes->run(standIn("ran", 3), {}), dos::ProgramRun::Ran);
   EXPECT_EQ(ranLog(), "ran\n");
-  EXPECT_FALSE(processes->run((dir.path() / "none.exe").string(), {}));
+  const std::string whole = readFile(dir.path() / "prog.exe");
   writeFile(dir.path() / "text.exe", "no program");
-  EXPECT_FALSE(processes->run((dir.path() / "text.exe").string(), {}));
+  writeFile(dir.path() / "cut.exe", whole.substr(0, whole.size() / 2));
+  struct Case {
+    std::string program;
+    dos::ErrorCode code;
+    std::string detailStart;
+  } cases[] = {
+      {(dir.path() / "none.exe").string(), dos::ErrorCode::FileNotFound, ""},
+      {(dir.path() / "text.exe").string(), dos::ErrorCode::PermissionDenied, "a text file of 10 bytes, not a program"},
+      {(dir.path() / "cut.exe").string(), dos::ErrorCode::PermissionDenied, "a Windows program, cut short: its sections"},
+  };
+  for (const Case& c : cases) {
+    try {
+      processes->run(c.program, {});
+      ADD_FAILURE() << c.program << " started";
+    } catch (const dos::Error& error) {
+      EXPECT_EQ(error.code(), c.code) << c.program;
+      EXPECT_EQ(error.path(), c.program);
+      EXPECT_EQ(error.detail().substr(0, c.detailStart.size()), c.detailStart) << c.program << ": " << error.detail();
+    }
+  }
 }
 
 TEST_F(WindowsProcesses, ReplaceWithAMissingProgramIsFileNotFound) {

@@ -69,7 +69,8 @@ bool isConsole(HANDLE handle) {
 
 class ConsoleScreen final : public Screen {
  public:
-  explicit ConsoleScreen(HANDLE console) : console_(console) {
+  ConsoleScreen(HANDLE console, bool sendsBackgroundSequence)
+      : console_(console), sendsBackgroundSequence_(sendsBackgroundSequence) {
     saved_.cbSize = sizeof saved_;
     haveInfo_ = ::GetConsoleScreenBufferInfoEx(console_, &saved_) != 0;
   }
@@ -131,12 +132,14 @@ class ConsoleScreen final : public Screen {
     }
     // The colour table is what the classic console shows; a terminal that draws the console itself
     // (Windows Terminal) ignores it and takes the background from the xterm sequence, which a
-    // console in virtual-terminal mode accepts. Both are set, so that either shows the fade.
+    // console in virtual-terminal mode accepts. The sequence goes only where the terminal is known to
+    // take it: a console that only passes it on (Wine's, on a terminal of its own) may mangle it into
+    // text on the screen.
     int background = (saved_.wAttributes >> 4) & 15;
     info.ColorTable[background] = RGB(to8Bits(colour.red), to8Bits(colour.green), to8Bits(colour.blue));
     ::InterlockedExchange(&savedBackground.changed, 1);
     setBufferInfo(console_, info);
-    if (takesSequences()) writeConsole(console_, backgroundSequence(colour));
+    if (sendsBackgroundSequence_ && takesSequences()) writeConsole(console_, backgroundSequence(colour));
   }
 
  private:
@@ -153,12 +156,17 @@ class ConsoleScreen final : public Screen {
   }
 
   HANDLE console_;
+  bool sendsBackgroundSequence_;
   CONSOLE_SCREEN_BUFFER_INFOEX saved_{};
   bool haveInfo_ = false;
   bool foregroundChanged_ = false;
 };
 
 }  // namespace
+
+bool terminalTakesBackgroundSequence(std::string (*environment)(const char* name)) {
+  return !environment("WT_SESSION").empty();
+}
 
 WindowsScreenKind chooseWindowsScreenKind(const char* dosScreenValue, bool outputIsConsole) {
   std::string_view value = dosScreenValue != nullptr ? dosScreenValue : "";
@@ -182,7 +190,7 @@ void writeErrorLine(std::string_view utf8Text) {
 std::unique_ptr<Screen> makeScreen() {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (chooseWindowsScreenKind(std::getenv("DOS_SCREEN"), isConsole(output)) == WindowsScreenKind::Console)
-    return std::make_unique<ConsoleScreen>(output);
+    return std::make_unique<ConsoleScreen>(output, terminalTakesBackgroundSequence(environmentValue));
   return makePlainScreen(stdout);
 }
 

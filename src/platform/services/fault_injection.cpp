@@ -95,9 +95,9 @@ class FaultyShell final : public CommandInterpreter {
  public:
   FaultyShell(std::unique_ptr<CommandInterpreter> inner, FaultCounter& counter)
       : inner_(std::move(inner)), counter_(counter) {}
-  void run(const Command& command) override {
+  CommandOutcome run(const Command& command) override {
     counter_.operation();
-    inner_->run(command);
+    return inner_->run(command);
   }
 
  private:

@@ -27,15 +27,6 @@ std::string fileSystemOf(const std::string& hostPath);
 // (statvfs's f_bavail; GetDiskFreeSpaceEx's bytes free to the caller); nothing when it cannot be told.
 std::optional<uint64_t> freeBytes(const std::string& hostPath);
 
-// What a folder entry is once links are followed: a file the programs may open and read to its end,
-// a folder, something else (a FIFO, a device, a socket), a link that leads nowhere, or a loop of links.
-enum class PathKind { Regular, Folder, Fifo, Device, Socket, Dangling, Loop };
-PathKind pathKind(const std::string& hostPath);
-
-// Whether the host can start the file as a program of its own: the execute permission on POSIX; on
-// Windows, a file that exists (the loader decides the rest).
-bool hostCanExecute(const std::string& hostPath);
-
 // The name of the user running the program ("?" when the host does not tell).
 std::string userName();
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/command_interpreter.h"
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
@@ -37,8 +38,9 @@ void copy(Services& services, const Words& words);
 void del(Services& services, const Words& words);
 // ren path newName: a new name in the file's own folder.
 void ren(Services& services, const Words& words);
-// Any other first word: the program of that DOS path, run with the other words as its arguments.
-void program(Services& services, const Words& words);
+// Any other first word: the program of that DOS path, run with the other words as its arguments;
+// what became of it.
+CommandOutcome program(Services& services, const Words& words);
 
 // --- shared by the handlers ---
 
@@ -52,8 +54,9 @@ std::string withThousands(uint64_t value);
 // "        2" + text: a count right-aligned in nine columns, as the summaries of dir and copy put it.
 std::string countLine(uint64_t count, std::string_view text);
 
-// The entries of `folder` whose short name matches `pattern`, in the folder's order. A folder that
-// cannot be listed (missing, unreachable drive) has no entries.
+// The entries of `folder` whose short name matches `pattern`, in the folder's order: the regular files
+// only (links followed), or every entry. A folder that cannot be listed (missing, unreachable drive,
+// unreadable) has no entries.
 enum class EntryKinds { FilesOnly, FilesAndFolders };
 std::vector<DirEntry> matchingEntries(FileSystem& files, const std::string& folder, std::string_view pattern,
                                       EntryKinds kinds);

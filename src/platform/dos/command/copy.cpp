@@ -3,10 +3,12 @@
 // A file already standing at the destination is replaced without a question, in one step. The copy
 // keeps the source's permission bits on POSIX. Into a folder, the copy takes the source's host name
 // when that fits 8.3 and its short alias otherwise. A copy that fails half-way (disk full,
-// write-protected) leaves no partial file behind, says why, and the others go on. Each copy is flushed
-// to the disk before the command ends, unless the command is one of a working copy (Command::flushed);
-// a copy that replaces a file is flushed either way, before it is moved over the file. With a pattern, each copied file is named on the screen; a
-// count closes the output.
+// write-protected) leaves no partial file behind, says why, and the others go on. Each copy is written
+// beside its destination (NAME.$$$) and moved into place once it is on the disk, its folder flushed
+// after the move, so that the destination's name never holds a partial copy and a power cut keeps the
+// copy under it; only a working copy (Command::flushed false) that replaces nothing is written in
+// place and not waited for. With a pattern, each copied file is named on the screen; a count closes
+// the output.
 //
 // A pattern copied onto one file name (not a folder) copies each match over the last, so the file
 // ends as a copy of the last match; DOS would join them, which nothing here asks for.
@@ -76,10 +78,12 @@ void keepPermissions(Services& services, const std::string& from, const std::str
 void keepPermissions(Services&, const std::string&, const std::string&) {}
 #endif
 
-// Copies one file; prints the complaint and returns false when it fails. A file already standing at
-// the destination is replaced in one step: the copy is written beside it and moved over it, so that
-// it holds either its old or its new contents at every instant (and a running program replaced so
-// keeps running from its old file).
+// Copies one file; prints the complaint and returns false when it fails. The copy is written beside
+// the destination and moved into place (replace flushes it first and the folder after), so that the
+// name holds its old contents, or none, or the whole new copy at every instant, also across a power
+// cut (and a running program replaced so keeps running from its old file). The callers delete
+// originals once their copies stand (the stick's drawings, the export whose copy is the history's
+// newest).
 bool copyFile(Services& services, const std::string& from, const std::string& to) {
   std::unique_ptr<OutputFile> out;
   std::string written = to;
@@ -88,15 +92,12 @@ bool copyFile(Services& services, const std::string& from, const std::string& to
       services.screen.printLine("File cannot be copied onto itself");
       return false;
     }
-    std::unique_ptr<InputFile> in = services.files.openInput(from);
-    if (services.files.exists(to)) written = to + std::string(kBesideSuffix);
+    // A source that is no regular file (a FIFO, a device) is never read: it could wait, or never end.
+    std::unique_ptr<InputFile> in = services.files.openRegularFile(from);
+    // A working copy is not waited for: its original stays where it is until the program is done with it.
+    if (services.flushWrites || services.files.exists(to)) written = to + std::string(kBesideSuffix);
     out = services.files.openOutput(written, OpenMode::Output);
     copyContents(*in, *out);
-    // On the disk itself before the command ends: the callers delete originals once their copies stand
-    // (the stick's drawings), and a power cut must not take the copy with it. A copy written beside
-    // the file it replaces is flushed by the replace below; a working copy is not waited for, its
-    // original staying where it is until the program is done with it.
-    if (services.flushWrites && written == to) out->sync();
     out->close();
     out.reset();
     keepPermissions(services, from, written);
@@ -112,7 +113,8 @@ bool copyFile(Services& services, const std::string& from, const std::string& to
       } catch (const Error&) {
       }
     }
-    services.screen.printLine(complaintFor(error));
+    // The copy written beside is named by its destination, the file the command was to make.
+    services.screen.printLine(complaintFor(error.path() == written ? Error(error.code(), to, error.detail()) : error));
     return false;
   }
 }

@@ -7,13 +7,16 @@
 //   (empty line)
 //   OPTIM1   TXT        12,345 12-24-26  10:30a
 //   _DWG            <DIR>      01-02-26   9:05p
-//           2 file(s)         12,345 bytes
+//   ZERO     txt   <DEVICE>    01-02-26  12:00a
+//   LOST     png   <BROKEN>    01-01-70  12:00a
+//           4 file(s)         12,345 bytes
 //                                  0 bytes free
 //
 // Entries stand in the folder's own order. When nothing matches, "File not found" follows the header
 // and there is no summary. Only file lines carry a capital extension in columns 10-12: every header
-// and summary line has a lower-case letter or a blank there, so a reader looking for "TXT" there
-// never takes one of them.
+// and summary line has a lower-case letter or a blank there, and so has every entry that is no file
+// (a FIFO, a device or a socket: <DEVICE>; a link to nothing: <BROKEN>; links in a circle: <LOOP>),
+// so a reader looking for "TXT" there never takes one of them.
 #include <cstdio>
 #include <ctime>
 
@@ -38,9 +41,26 @@ std::tm localTime(std::time_t time) {
   return parts;
 }
 
+// The size column of an entry: its size, "<DIR>" for a folder as DOS shows it, and a word of its own
+// for an entry that is no file (a FIFO, a device or a socket; a link to nothing; links in a circle).
+std::string sizeColumn(const DirEntry& entry) {
+  switch (entry.kind) {
+    case EntryKind::Regular: return withThousands(entry.size);
+    case EntryKind::Folder: return "    <DIR>     ";
+    case EntryKind::Other: return "   <DEVICE>   ";
+    case EntryKind::Dangling: return "   <BROKEN>   ";
+    case EntryKind::Loop: return "    <LOOP>    ";
+  }
+  return "";
+}
+
 std::string entryLine(const DirEntry& entry) {
   NameParts name = splitShortName(entry.shortName);
-  std::string size = entry.isDirectory ? "    <DIR>     " : withThousands(entry.size);
+  // An entry that is no file shows its extension in small letters, so that a reader looking for the
+  // files of an extension in columns 10-12 ("TXT") never takes it, as none takes a folder.
+  if (entry.kind != EntryKind::Regular && entry.kind != EntryKind::Folder)
+    for (char& c : name.extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::string size = sizeColumn(entry);
   std::tm when = localTime(entry.modified);
   int hour12 = when.tm_hour % 12 == 0 ? 12 : when.tm_hour % 12;
   char date[40];

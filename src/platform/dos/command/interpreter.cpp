@@ -48,7 +48,7 @@ std::vector<DirEntry> matchingEntries(FileSystem& files, const std::string& fold
   }
   std::vector<DirEntry> matching;
   for (DirEntry& entry : entries) {
-    if (entry.isDirectory && kinds == EntryKinds::FilesOnly) continue;
+    if (entry.kind != EntryKind::Regular && kinds == EntryKinds::FilesOnly) continue;
     if (matchesPattern(pattern, entry.shortName)) matching.push_back(std::move(entry));
   }
   return matching;
@@ -91,22 +91,27 @@ constexpr CommandWord kCommandWords[] = {
 commands::Handler handlerFor(std::string_view word) {
   for (const CommandWord& entry : kCommandWords)
     if (equalsIgnoringCase(entry.word, word)) return entry.handler;
-  return &commands::program;
+  return nullptr;
 }
 
 class Interpreter final : public CommandInterpreter {
  public:
   Interpreter(FileSystem& files, Screen& screen, Processes& processes) : services_{files, screen, processes} {}
 
-  void run(const Command& command) override {
-    if (command.words.empty()) return;
+  CommandOutcome run(const Command& command) override {
+    if (command.words.empty()) return {};
     try {
       services_.flushWrites = command.flushed;
-      handlerFor(command.words.front())(services_, command.words);
+      if (commands::Handler handler = handlerFor(command.words.front())) {
+        handler(services_, command.words);
+        return {};
+      }
+      return commands::program(services_, command.words);
     } catch (const Error& error) {
       // As with DOS's own commands, a failure ends only the command, never the caller.
       services_.screen.printLine(commands::complaintFor(error));
     }
+    return {};
   }
 
  private:

@@ -1,10 +1,12 @@
 #include "platform/dos/command_interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "platform/dos/error.h"
@@ -292,7 +294,7 @@ TEST_F(Interpreter, CopyComplainsAndCopiesNothing) {
 TEST_F(Interpreter, FailedWriteLeavesNoPartialFileAndTheOthersGoOn) {
   writeFile(stick() / "a.bmp", "aaaa");
   writeFile(stick() / "b.bmp", "bbbb");
-  files.fullDiskOn = "a.bmp";
+  files.fullDiskOn = "a.bmp.$$$";  // the copy is written beside its name, then moved into place
   run({"copy", "A:\\*.bmp", root() + "/dwg"});
   EXPECT_EQ(namesIn(dir.path() / "dwg"), std::set<std::string>{"b.bmp"});
   EXPECT_EQ(readFile(dir.path() / "dwg" / "b.bmp"), "bbbb");
@@ -319,17 +321,17 @@ TEST_F(Interpreter, CopyOntoAnExistingFileReplacesItWholeOrNotAtAll) {
   EXPECT_EQ(namesIn(dwg), std::set<std::string>{"a.bmp"});
 }
 
-// A copy stands on the disk itself when the command ends, flushed once: by itself, or by the replace
-// that moves it over the file of its name. A working copy (Command::flushed false) is not waited for
-// unless it replaces a file.
-TEST_F(Interpreter, ACopyIsFlushedOnceAndAWorkingCopyOnlyWhenItReplacesAFile) {
+// A copy stands on the disk itself when the command ends, under its name: written beside it and moved
+// into place by a replace, which flushes it and its folder. A working copy (Command::flushed false) is
+// written in place and not waited for unless it replaces a file.
+TEST_F(Interpreter, ACopyIsMovedIntoPlaceFlushedAndAWorkingCopyOnlyWhenItReplacesAFile) {
   const struct {
     bool flushed;
     bool replacing;
     int syncs;
     int replaces;
   } cases[] = {
-      {true, false, 1, 0},
+      {true, false, 0, 1},
       {true, true, 0, 1},
       {false, false, 0, 0},
       {false, true, 0, 1},
@@ -365,6 +367,44 @@ TEST_F(Interpreter, CopyKeepsTheSourcesPermissionBits) {
     EXPECT_EQ(fs::status(copied).permissions(),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec) << copied;
   }
+}
+#endif
+
+#ifndef _WIN32
+// An entry that is no regular file (a FIFO, a device, a socket, a link to nothing, links in a circle) is
+// listed on a line of its own that names it and carries no capital extension, so that no reader takes
+// it for a file of its extension; a pattern never copies or deletes it, and naming it copies nothing
+// and waits for nothing.
+TEST_F(Interpreter, EntriesThatAreNoFilesAreListedApartAndNeverCopiedOrDeleted) {
+  writeFile(stick() / "plain.txt", "plain");
+  ASSERT_EQ(::mkfifo((stick() / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", stick() / "zero.txt");
+  fs::create_symlink(dir.path() / "nowhere", stick() / "lost.txt");
+  fs::create_symlink("loop.txt", stick() / "loop.txt");
+  fs::create_symlink("plain.txt", stick() / "link.txt");
+  const std::map<std::string, std::string> expected = {
+      {"plain.txt", "PLAIN    TXT             5 "}, {"link.txt", "LINK     TXT             5 "},
+      {"fifo.txt", "FIFO     txt   <DEVICE>    "},  {"zero.txt", "ZERO     txt   <DEVICE>    "},
+      {"lost.txt", "LOST     txt   <BROKEN>    "},  {"loop.txt", "LOOP     txt    <LOOP>     "},
+  };
+
+  run({"dir", "A:\\*.txt", ">", root() + "/dat/lista.dat"});
+  std::vector<std::string> lines = linesOf(dir.path() / "dat" / "lista.dat");
+  ASSERT_EQ(lines.size(), 5 + expected.size() + 2);
+  std::vector<std::string> order = hostOrder(stick());
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(lines[5 + i].substr(0, 27), expected.at(order[i])) << order[i];
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.size() >= 12 && line.substr(9, 3) == "TXT"; }),
+            2);
+
+  run({"copy", "A:\\*.txt", root() + "/tmp"});
+  EXPECT_EQ(namesIn(dir.path() / "tmp"), (std::set<std::string>{"plain.txt", "link.txt"}));
+  for (const char* name : {"A:\\FIFO.TXT", "A:\\ZERO.TXT", "A:\\LOST.TXT", "A:\\LOOP.TXT"})
+    run({"copy", name, root() + "/tmp/copy.txt"});
+  EXPECT_FALSE(fs::exists(dir.path() / "tmp" / "copy.txt"));
+
+  run({"del", "A:\\*.txt"});
+  EXPECT_EQ(namesIn(stick()), (std::set<std::string>{"fifo.txt", "zero.txt", "lost.txt", "loop.txt"}));
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/error.h"
 
@@ -23,6 +24,13 @@ std::wstring win32Path(std::string_view utf8Path);
 // A program's path for CreateProcessW, which takes no long form: a long path as its short (8.3) form
 // where the file system has one that fits MAX_PATH, else in the long form.
 std::wstring win32ProgramPath(std::string_view utf8Path);
+// Every form of a program's path worth handing to CreateProcessW, to be tried in this order: a path
+// below MAX_PATH as it is; a longer one as its short form without the long-form prefix where that fits
+// MAX_PATH, then as its short form in the long form ("\\?\C:\ABC~1\..."; Wine starts a program from a
+// long folder only so), then in the long form itself.
+std::vector<std::wstring> win32ProgramPaths(std::string_view utf8Path);
+// Whether a form with a short name fits MAX_PATH, so that a start from a long folder has a chance.
+bool hasShortProgramPath(std::string_view utf8Path);
 
 // The value of an environment variable in UTF-8; empty when unset.
 std::string environmentValue(const char* name);
@@ -32,8 +40,8 @@ std::string environmentValue(const char* name);
 //   ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_NOT_READY   Path not found
 //   ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL   Disk full
 //   ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT  Permission denied
-//   ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_DELETE_PENDING, ERROR_DIRECTORY
-//                                    Path/File access error
+//   ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_DELETE_PENDING, ERROR_DIRECTORY,
+//   ERROR_BAD_FILE_TYPE, ERROR_CANT_RESOLVE_FILENAME   Path/File access error
 //   ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS   File already exists
 //   ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE   Bad file name
 //   anything else                    Device I/O error

@@ -50,6 +50,46 @@ std::wstring win32ProgramPath(std::string_view utf8Path) {
   return shortPath.size() < MAX_PATH ? shortPath : path;
 }
 
+namespace {
+
+// The short (8.3) form of a path in the long form, still in the long form; empty when there is none.
+std::wstring shortLongForm(const std::wstring& longForm) {
+  std::wstring shortPath(longForm.size() + 1, L'\0');
+  DWORD size = ::GetShortPathNameW(longForm.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  if (size == 0 || size >= shortPath.size()) return {};
+  shortPath.resize(size);
+  return shortPath;
+}
+
+std::wstring withoutLongFormPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::wstring> win32ProgramPaths(std::string_view utf8Path) {
+  std::wstring path = win32Path(utf8Path);
+  if (path.rfind(L"\\\\?\\", 0) != 0) return {path};
+  std::vector<std::wstring> forms;
+  std::wstring shortForm = shortLongForm(path);
+  if (!shortForm.empty()) {
+    std::wstring stripped = withoutLongFormPrefix(shortForm);
+    if (stripped.size() < MAX_PATH) forms.push_back(stripped);
+    forms.push_back(shortForm);
+  }
+  forms.push_back(path);
+  return forms;
+}
+
+bool hasShortProgramPath(std::string_view utf8Path) {
+  std::wstring path = win32Path(utf8Path);
+  if (path.rfind(L"\\\\?\\", 0) != 0) return true;
+  std::wstring shortForm = shortLongForm(path);
+  return !shortForm.empty() && withoutLongFormPrefix(shortForm).size() < MAX_PATH;
+}
+
 std::string environmentValue(const char* name) {
   const wchar_t* value = ::_wgetenv(wideFromUtf8(name).c_str());
   return value != nullptr ? utf8FromWide(value) : std::string();
@@ -70,7 +110,10 @@ ErrorCode windowsErrorCode(DWORD error, bool folderMissing) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_DELETE_PENDING:
-    case ERROR_DIRECTORY: code = ErrorCode::PathFileAccessError; break;
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_FILE_TYPE:           // a console, a pipe or a device where a file was meant
+    case ERROR_CANT_RESOLVE_FILENAME:   // links that lead round in a circle
+      code = ErrorCode::PathFileAccessError; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: code = ErrorCode::FileAlreadyExists; break;
     case ERROR_INVALID_NAME:
