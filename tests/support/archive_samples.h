@@ -54,19 +54,25 @@ class MemoryArchive final : public dos::InputFile {
     readBytes_ += piece;
     return piece;
   }
-  // Views, once asked for (giveViews): the bytes in place. Looking at a view that holds the byte given
-  // to failAt() fails as a damaged disk does.
+  // Views, once asked for (giveViews): the bytes in place. A view ends before the byte given to
+  // failAt(), as one that the host could not map further would; with `failingLooks`, it holds that byte
+  // too, and every look at it fails as a damaged disk does.
   std::unique_ptr<dos::FileView> mapped(uint64_t offset, size_t size) override {
     if (!views_) return nullptr;
     if (offset >= bytes_.size()) return std::make_unique<dos::FileView>(nullptr, 0);
     size = std::min(size, bytes_.size() - static_cast<size_t>(offset));
+    const bool holdsDamage = offset <= failAt_ && failAt_ < offset + size;
+    if (holdsDamage && !failingLooks_) size = static_cast<size_t>(failAt_ - offset);
     readBytes_ += size;
-    return std::make_unique<View>(bytes_.data() + offset, size, offset <= failAt_ && failAt_ < offset + size, path_);
+    return std::make_unique<View>(bytes_.data() + offset, size, holdsDamage && failingLooks_, path_);
   }
   const std::string& path() const override { return path_; }
   uint64_t readBytes() const { return readBytes_; }
   void failAt(uint64_t offset) { failAt_ = offset; }
-  void giveViews(bool views = true) { views_ = views; }
+  void giveViews(bool views = true, bool failingLooks = false) {
+    views_ = views;
+    failingLooks_ = failingLooks;
+  }
 
  private:
   class View final : public dos::FileView {
@@ -94,6 +100,7 @@ class MemoryArchive final : public dos::InputFile {
   std::atomic<uint64_t> readBytes_{0};
   uint64_t failAt_ = UINT64_MAX;
   bool views_ = false;
+  bool failingLooks_ = false;
   std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
 };
 

@@ -23,12 +23,21 @@ bool sameText(std::string_view a, std::string_view b) {
   return std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// One worker's room, kept from window to window.
-struct Room {
+// Bytes of a window's end read as a copy, with the overhang behind (so that a view's pages of the next
+// window are never touched by this one's worker).
+constexpr size_t kTail = 4096;
+
+// One worker's room, kept from window to window; on cache lines of its own, as each worker writes
+// to its room all the time.
+struct alignas(128) Room {
   std::vector<char> copy;                // the window's bytes, where the file gives no view
-  std::unique_ptr<dos::FileView> view;   // else the view of them
+  std::vector<char> tailCopy;            // the end of the window and the overhang, where it does
+  const dos::FileView* view = nullptr;   // the stretch's view, where the window is in it
   const char* bytes = nullptr;           // the window's first byte; the 64 before it are held too
-  const char* held = nullptr;            // the end of the bytes held
+  const char* bodyEnd = nullptr;         // the end of the window's bytes held there
+  const char* tail = nullptr;            // the window's last `tailSize` bytes and the overhang, in one piece
+  const char* tailEnd = nullptr;
+  size_t tailSize = 0;
   std::vector<uint64_t> bits;            // the boundaries of the window's blocks
   std::vector<uint32_t> starts;          // where its records start
   std::vector<uint32_t> ends;            // and where their fields 1 to 3 end
@@ -63,9 +72,10 @@ class Stretch {
         rooms_(pool.workers()),
         ring_(2 * size_t{pool.workers()} + 2) {}
 
-  StretchEnd read() {
+  StretchEnd read(uint64_t length) {
+    if (length > start_) view_ = file_.mapped(start_, static_cast<size_t>(std::min<uint64_t>(length - start_, SIZE_MAX)));
     pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); });
-    for (Room& room : rooms_) room.view.reset();
+    view_.reset();
     if (error_) std::rethrow_exception(error_);
     return end_;
   }
@@ -96,24 +106,18 @@ class Stretch {
     }
     const bool stops = strict < length || room.error;
     uint64_t before = 0;
-    if (!counted(w, boundaries, stops, before)) return letGo(room);
+    if (!counted(w, boundaries, stops, before)) return false;
     room.found.count = 0;
     room.overrun = false;
     if (strict > 0 && !room.error) {
       try {
-        records(room, w, at, before, strict / 64);
+        records(room, w, at, length, before, strict / 64);
       } catch (...) {
         room.error = std::current_exception();
       }
     }
-    room.view.reset();
-    if (!turn(w)) return letGo(room);
+    if (!turn(w)) return false;
     return handOver(room, w, at, length, strict);
-  }
-
-  bool letGo(Room& room) {
-    room.view.reset();
-    return false;
   }
 
   // The windows: the first from the stretch's start to the next multiple of the window size (a piece
@@ -128,32 +132,52 @@ class Stretch {
     return length;
   }
 
-  // The window's bytes with the 64 before it (none before the stretch's first) and the overhang.
+  // The window's bytes with the 64 before it (none before the stretch's first), and its end with the
+  // overhang in one piece: in the stretch's view and a copy of the end, or all copied.
   void hold(Room& room, size_t w, uint64_t at, size_t length) {
     const size_t before = w == 0 ? 0 : 64;
-    const size_t size = before + length + overhang_;
-    room.view = file_.mapped(at - before, size);
-    if (room.view) {
-      room.bytes = room.view->data() + before;
-      room.held = room.view->size() < before ? room.bytes : room.view->data() + room.view->size();
+    room.tailSize = std::min(kTail, length);
+    if (view_) {
+      room.view = view_.get();
+      const auto into = static_cast<size_t>(std::min<uint64_t>(at - start_, view_->size()));
+      room.bytes = view_->data() + into;
+      room.bodyEnd = room.bytes + std::min(length, view_->size() - into);
+      if (room.tailCopy.size() < kTail + overhang_) room.tailCopy.resize(kTail + overhang_);
+      const uint64_t tailAt = at + length - room.tailSize;
+      room.tail = room.tailCopy.data();
+      room.tailEnd = room.tail + readFully(file_, tailAt, room.tailCopy.data(), room.tailSize + overhang_);
     } else {
+      room.view = nullptr;
+      const size_t size = before + length + overhang_;
       if (room.copy.size() < 64 + longest_ + overhang_) room.copy.resize(64 + longest_ + overhang_);
       char* to = room.copy.data() + 64 - before;
       const size_t got = readFully(file_, at - before, to, size);
       room.bytes = room.copy.data() + 64;
-      room.held = got < before ? room.bytes : to + got;
+      const char* held = got < before ? room.bytes : to + got;
+      room.bodyEnd = std::min(held, room.bytes + length);
+      room.tail = room.bytes + length - room.tailSize;
+      room.tailEnd = std::max(held, room.tail);
     }
     if (room.bits.size() < longest_ / 64) room.bits.resize(longest_ / 64);
   }
 
   // Checks the window's pieces in order up to the first one not held whole or not strict; returns the
-  // bytes of those that are strict, and their boundaries in `boundaries`.
+  // bytes of those that are strict, and their boundaries in `boundaries`. The window's last block is
+  // checked in the copy of its end, with the bytes behind it.
   size_t checkPieces(Room& room, size_t w, size_t length, uint64_t& boundaries) const {
     for (size_t k = 0; k < length; k += piece_) {
       const size_t size = std::min(piece_, length - k);
-      const char* piece = room.bytes + k;
-      if (room.held - piece < static_cast<ptrdiff_t>(size + 64)) return k;
-      const StrictPiece shape = checkStrictPiece(piece, size / 64, w == 0 && k == 0, room.bits.data() + k / 64);
+      const bool last = k + size == length;
+      const size_t inBody = last ? size - 64 : size;
+      if (room.bodyEnd - (room.bytes + k) < static_cast<ptrdiff_t>(inBody + (last ? 0 : 64))) return k;
+      if (last && room.tailEnd - room.tail < static_cast<ptrdiff_t>(room.tailSize + 64)) return k;
+      StrictPiece shape{true, 0};
+      if (inBody > 0) shape = checkStrictPiece(room.bytes + k, inBody / 64, w == 0 && k == 0, room.bits.data() + k / 64);
+      if (shape.strict && last) {
+        const StrictPiece end = checkStrictPiece(room.tail + room.tailSize - 64, 1, w == 0 && length == 64,
+                                                 room.bits.data() + length / 64 - 1);
+        shape = {end.strict, shape.boundaries + end.boundaries};
+      }
       if (!shape.strict) return k;
       boundaries += shape.boundaries;
     }
@@ -163,7 +187,7 @@ class Stretch {
   // The records that begin in the window's strict blocks: behind its boundaries whose number in the
   // stretch is 32 modulo 33 (the stretch's first window also at its first byte), the ends of their
   // fields 1 to 3 (the boundaries numbered 2 modulo 33), and the runs of their prefixes.
-  void records(Room& room, size_t w, uint64_t at, uint64_t before, size_t blocks) {
+  void records(Room& room, size_t w, uint64_t at, size_t length, uint64_t before, size_t blocks) {
     FoundRecords& found = room.found;
     found.runs.clear();
     const size_t most = blocks / 2 + 2;
@@ -175,20 +199,29 @@ class Stretch {
     RecordPrefixes marks{room.starts.data(), room.ends.data()};
     recordPrefixes(room.bits.data(), blocks, (kFields - 1 + kFields - first) % kFields, marks);
     const char* bytes = room.bytes;
-    const char* held = room.held;
+    const uint64_t tailFrom = length - room.tailSize;  // where the copy of the window's end begins
     // Where the first and the last prefix stand; copied out once the bytes are looked at.
-    size_t firstAt = 0, firstSize = 0, lastAt = 0, lastSize = 0;
+    const char* firstText = nullptr;
+    const char* lastText = nullptr;
+    size_t firstSize = 0, lastSize = 0;
+    uint64_t count = 0;
+    uint64_t firstStart = 0, lastStart = 0;
     room.look([&] {
       std::string_view last;
-      // A record starts at bytes[from], its fields 1 to 3 end at `end` (0: look for it); false when they
-      // end beyond the bytes held.
+      // A record starts at byte `from` of the window, its fields 1 to 3 end at `end` (0: look for it,
+      // behind each closing quote stand CR, LF and a quote: in the copy of the window's end, or in
+      // the window, but only to its end); false when they end beyond the bytes held.
       auto take = [&](size_t from, size_t end) {
+        const char* open;
         const char* close;
         if (end != 0) {
+          open = bytes + from;
           close = bytes + end - 1;
         } else {
-          // Behind each closing quote stand CR, LF and a quote.
-          close = bytes + from;
+          const bool inTail = from >= tailFrom;
+          open = inTail ? room.tail + (from - tailFrom) : bytes + from;
+          const char* held = inTail ? room.tailEnd : room.bodyEnd;
+          close = open;
           for (int f = 0; f < 3 && close != nullptr; ++f) {
             const char* next = f == 0 ? close + 1 : close + 4;
             close = next < held ? static_cast<const char*>(std::memchr(next, '"', static_cast<size_t>(held - next))) : nullptr;
@@ -199,21 +232,18 @@ class Stretch {
             return false;
           }
         }
-        const std::string_view text(bytes + from, static_cast<size_t>(close + 1 - (bytes + from)));
-        const uint64_t recordStart = at + from;
-        if (found.count == 0) {
-          found.firstStart = recordStart;
-          firstAt = from;
+        const std::string_view text(open, static_cast<size_t>(close + 1 - open));
+        lastStart = at + from;
+        if (count == 0) {
+          firstStart = lastStart;
+          firstText = open;
           firstSize = text.size();
           last = text;
         } else if (!sameText(text, last)) {
-          found.runs.emplace_back(recordStart, hash_(text));
+          found.runs.emplace_back(lastStart, hash_(text));
           last = text;
         }
-        found.lastStart = recordStart;
-        lastAt = static_cast<size_t>(last.data() - bytes);
-        lastSize = last.size();
-        ++found.count;
+        ++count;
         return true;
       };
       if (w != 0 || take(0, 0)) {
@@ -222,13 +252,18 @@ class Stretch {
           if (!take(marks.start[i], open ? 0 : marks.end[i])) break;
         }
       }
+      lastText = last.data();
+      lastSize = last.size();
     });
+    found.count = count;
+    found.firstStart = firstStart;
+    found.lastStart = lastStart;
     if (found.count == 0) return;
     found.firstText.resize(firstSize);
     found.lastText.resize(lastSize);
     room.look([&] {
-      std::memcpy(found.firstText.data(), bytes + firstAt, firstSize);
-      std::memcpy(found.lastText.data(), bytes + lastAt, lastSize);
+      std::memcpy(found.firstText.data(), firstText, firstSize);
+      std::memcpy(found.lastText.data(), lastText, lastSize);
     });
   }
 
@@ -247,6 +282,10 @@ class Stretch {
         lastNoted_ = found.lastStart;
         noted_ = true;
       }
+      // The windows still read begin behind this one and look at most 64 bytes before their start:
+      // the view's bytes before that are not looked at again.
+      const uint64_t below = at + length - 64;
+      if (view_) view_->releaseBefore(static_cast<size_t>(below - start_));
       if (room.overrun) {
         // The record-by-record reading reads the record whose fields 1 to 3 reach so far.
         end_ = {room.overrunStart, pieceEnd(room.overrunStart - at), false};
@@ -314,6 +353,7 @@ class Stretch {
   const std::function<uint64_t(std::string_view)>& hash_;
   const NoteRecords& note_;
   std::vector<Room> rooms_;
+  std::unique_ptr<dos::FileView> view_;  // the stretch in place, where the file gives a view
 
   std::mutex lock_;
   std::condition_variable moved_;
@@ -332,9 +372,10 @@ class Stretch {
 
 }  // namespace
 
-StretchEnd readStretch(dos::InputFile& file, PiecePool& pool, uint64_t start, const StretchLimits& limits,
-                       const std::function<uint64_t(std::string_view)>& hash, const NoteRecords& note) {
-  return Stretch(file, pool, start, limits, hash, note).read();
+StretchEnd readStretch(dos::InputFile& file, PiecePool& pool, uint64_t start, uint64_t length,
+                       const StretchLimits& limits, const std::function<uint64_t(std::string_view)>& hash,
+                       const NoteRecords& note) {
+  return Stretch(file, pool, start, limits, hash, note).read(length);
 }
 
 }  // namespace kestul

@@ -242,7 +242,7 @@ TEST(ArchiveSurveyTest, ReadErrorsInTheDataAreTheSurveysBehindTheEndMarkNone) {
       const SurveyLimits& limits = ways[way];
       MemoryArchive file(bytes, 1);
       file.failAt(failAt);
-      file.giveViews(way >= 3);  // the last two read in place
+      file.giveViews(way >= 3);  // the last two in place, as far as the damage
       PiecePool pool(4);
       std::optional<dos::ErrorCode> error;
       try {
@@ -255,6 +255,20 @@ TEST(ArchiveSurveyTest, ReadErrorsInTheDataAreTheSurveysBehindTheEndMarkNone) {
       }
       EXPECT_EQ(error.has_value(), failAt < data) << "fault at " << failAt << ", way " << way;
       EXPECT_EQ(error.value_or(dos::ErrorCode::DeviceIoError), dos::ErrorCode::DeviceIoError);
+    }
+  }
+  // A view whose bytes cannot be read: the survey stops with the error, naming the archive.
+  for (const SurveyLimits& limits : {inPieces(4096, 1), inPieces(4096, 3)}) {
+    MemoryArchive file(bytes, 1);
+    file.failAt(data / 2);
+    file.giveViews(true, true);
+    PiecePool pool(4);
+    try {
+      surveyArchive(file, pool, limits);
+      ADD_FAILURE() << "a view that cannot be read was read";
+    } catch (const dos::Error& e) {
+      EXPECT_EQ(e.code(), dos::ErrorCode::DeviceIoError);
+      EXPECT_EQ(e.path(), file.path());
     }
   }
 }

@@ -62,9 +62,14 @@ class FileView {
   // Runs `reading`, which may read the bytes. Where they cannot be read, `reading` is left at that read
   // without unwinding its frames, and the read's error (naming the file) is thrown: so `reading` and
   // what it calls hold nothing that needs destroying, and change nothing outside that a stop in
-  // between would leave half done. Any number of threads may look at once. The view outlives the file
-  // it came from.
+  // between would leave half done. Any number of threads may look at once. A view may outlive the
+  // file it came from.
   virtual void look(const std::function<void()>& reading) const { reading(); }
+
+  // The bytes before `end` are not looked at for a while: the memory that holds them in this process
+  // may go (they come back if they are looked at again). Called with `end` rising, by one thread at a
+  // time (others may look meanwhile).
+  virtual void releaseBefore(size_t) {}
 
  private:
   const char* data_;

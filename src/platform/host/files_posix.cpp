@@ -87,6 +87,15 @@ class PosixView final : public FileView {
       : FileView(map + skip, size), map_(map), mapSize_(mapSize), path_(path) {}
   ~PosixView() override { ::munmap(map_, mapSize_); }
 
+  // The whole pages before `end` leave this process's memory (a private mapping that nothing wrote to
+  // reads them from the file again if they are looked at).
+  void releaseBefore(size_t end) override {
+    static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t to = (static_cast<size_t>(data() - map_) + std::min(end, size())) / page * page;
+    if (to > released_) ::madvise(map_ + released_, to - released_, MADV_DONTNEED);
+    released_ = std::max(released_, to);
+  }
+
   void look(const std::function<void()>& reading) const override {
     guardLooks();
     Looking looking{map_, map_ + mapSize_, {}};
@@ -103,6 +112,7 @@ class PosixView final : public FileView {
  private:
   char* map_;
   size_t mapSize_;
+  size_t released_ = 0;  // the pages of map_ before this are let go
   std::string path_;
 };
 
@@ -141,9 +151,8 @@ class PosixInputFile final : public InputFile {
       if (errno != EINTR) throwHostError(errno, path_);
     }
   }
-  // Mapped privately for reading, its pages read in at once (where the kernel can: else as they are
-  // first read), so that a page that cannot be read is an error here. A file system that maps
-  // nothing gives no view.
+  // Mapped privately for reading, its pages read in as they are first looked at (a page that cannot
+  // be read then is the look's error). A file system that maps nothing gives no view.
   std::unique_ptr<FileView> mapped(uint64_t offset, size_t size) override {
     struct stat info;
     if (::fstat(fd_, &info) != 0) throwHostError(errno, path_);
@@ -156,12 +165,7 @@ class PosixInputFile final : public InputFile {
     const auto skip = static_cast<size_t>(offset - start);
     void* map = ::mmap(nullptr, skip + size, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
     if (map == MAP_FAILED) return nullptr;
-    auto view = std::make_unique<PosixView>(static_cast<char*>(map), skip + size, skip, size, path_);
-#ifdef MADV_POPULATE_READ
-    if (::madvise(map, skip + size, MADV_POPULATE_READ) != 0 && errno != EINVAL)
-      throwHostError(errno == EFAULT ? EIO : errno, path_);
-#endif
-    return view;
+    return std::make_unique<PosixView>(static_cast<char*>(map), skip + size, skip, size, path_);
   }
   std::optional<FileStamp> stamp() override {
     struct stat info;
