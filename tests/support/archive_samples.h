@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -26,8 +25,8 @@ namespace testing_support {
 using RegistrationKey = suite::RegistrationKey;
 
 // An archive in memory with positional reads that end short at places of their own (that depend only
-// on the offset, so that any thread may read), and views where asked. It counts the bytes handed out.
-// A read that reaches the byte given to failAt() fails as a damaged disk does.
+// on the offset, so that any thread may read). It counts the bytes handed out. A read that reaches
+// the byte given to failAt() fails as a damaged disk does.
 class MemoryArchive final : public dos::InputFile {
  public:
   MemoryArchive(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), random_(seed), seed_(seed) {}
@@ -54,41 +53,11 @@ class MemoryArchive final : public dos::InputFile {
     readBytes_ += piece;
     return piece;
   }
-  // Views, once asked for (giveViews): the bytes in place. A view ends before the byte given to
-  // failAt(), as one that the host could not map further would; with `failingLooks`, it holds that byte
-  // too, and every look at it fails as a damaged disk does.
-  std::unique_ptr<dos::FileView> mapped(uint64_t offset, size_t size) override {
-    if (!views_) return nullptr;
-    if (offset >= bytes_.size()) return std::make_unique<dos::FileView>(nullptr, 0);
-    size = std::min(size, bytes_.size() - static_cast<size_t>(offset));
-    const bool holdsDamage = offset <= failAt_ && failAt_ < offset + size;
-    if (holdsDamage && !failingLooks_) size = static_cast<size_t>(failAt_ - offset);
-    readBytes_ += size;
-    return std::make_unique<View>(bytes_.data() + offset, size, holdsDamage && failingLooks_, path_);
-  }
   const std::string& path() const override { return path_; }
   uint64_t readBytes() const { return readBytes_; }
   void failAt(uint64_t offset) { failAt_ = offset; }
-  void giveViews(bool views = true, bool failingLooks = false) {
-    views_ = views;
-    failingLooks_ = failingLooks;
-  }
 
  private:
-  class View final : public dos::FileView {
-   public:
-    View(const char* data, size_t size, bool fails, const std::string& path)
-        : FileView(data, size), fails_(fails), path_(path) {}
-    void look(const std::function<void()>& reading) const override {
-      if (fails_) throw dos::Error(dos::ErrorCode::DeviceIoError, path_);
-      reading();
-    }
-
-   private:
-    bool fails_;
-    std::string path_;
-  };
-
   void failIfReaching(uint64_t offset, size_t size) const {
     if (offset <= failAt_ && failAt_ < offset + size) throw dos::Error(dos::ErrorCode::DeviceIoError, path_);
   }
@@ -99,8 +68,6 @@ class MemoryArchive final : public dos::InputFile {
   uint32_t seed_;
   std::atomic<uint64_t> readBytes_{0};
   uint64_t failAt_ = UINT64_MAX;
-  bool views_ = false;
-  bool failingLooks_ = false;
   std::string path_ = "C:\\ABC\\_dat\\alakopa.dat";
 };
 

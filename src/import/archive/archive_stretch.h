@@ -1,24 +1,22 @@
 // The cut archive's strict stretch: from a record start on, as far as the archive keeps the strict
-// shape (archive_blocks.h), read in windows on the pool's workers (archive_pool.h), in place where
-// the file gives views (InputFile::mapped), else copied with positional reads.
+// shape (archive_blocks.h), read in windows on the pool's workers (archive_pool.h), each copied with
+// positional reads.
 //
-// A window is read in one go by one worker: its bytes checked and their field boundaries found
-// (counted), then, once the boundaries of every window before it are counted (which says where its
-// records begin), its records and the ends of their fields 1 to 3 found, and at last, in the
+// A window is read in one go by one worker: its bytes read and checked and their field boundaries
+// found (counted), then, once the boundaries of every window before it are counted (which says where
+// its records begin), its records and the ends of their fields 1 to 3 found, and at last, in the
 // archive's order, what it found handed to the caller. A worker holds one window at a time, so a
 // window waits only for the few before it that other workers hold.
 //
-// Windows fall on the page cache's large pages (2 MiB, the window's size, from the file's start), so
-// that a view maps each in one step; a worker looks at its own window in the view and at most 64
-// bytes before it, and reads the window's last 4 KiB with the bytes behind it as a copy, so that no
-// worker maps a page of another's window. The view's pages behind the windows handed over are let go.
+// The windows are 512 KiB, so that a worker finds the records of its window while its bytes are
+// still in the processor's cache.
 //
 // The stretch ends at the first piece that is not strict or not held whole (the data's end, an end
 // mark, a record that is not of the append's shape), at a read error, or at a record whose fields 1 to
 // 3 reach beyond the bytes held; the record-by-record reading (archive_walk.h) takes over there.
 //
-// Memory: for each worker a window's boundary bits (an eighth of its size) and record offsets (a
-// sixteenth), and its bytes: the window's pages of the view, or a copy where the file gives no views.
+// Memory: for each worker a copy of its window with the overhang, the window's boundary bits (an
+// eighth of its size) and record offsets (a sixteenth).
 #pragma once
 
 #include <cstddef>
@@ -34,9 +32,9 @@
 namespace kestul {
 
 struct StretchLimits {
-  size_t window = size_t{2} << 20;   // bytes of a window: a multiple of `piece`
+  size_t window = size_t{512} << 10;  // bytes of a window: a multiple of `piece`
   size_t piece = size_t{64} << 10;   // bytes checked as one: a multiple of 64, 128 at least
-  size_t overhang = size_t{16} << 10;  // bytes read behind a window, for the fields 1 to 3 of its last record
+  size_t overhang = size_t{16} << 10;  // bytes held behind a window, for the fields 1 to 3 of its last record
 };
 
 // The records a window holds, as its worker found them.
@@ -59,10 +57,10 @@ struct StretchEnd {
 // The windows' records, in the archive's order, on one thread at a time.
 using NoteRecords = std::function<void(const FoundRecords&)>;
 
-// Reads the stretch from `start`, a record start (the first field opens there), of a file of `length`
-// bytes, handing each window's records to `note`; `hash` gives a prefix's hash. A read error is thrown
-// once every window before it is handed over.
-StretchEnd readStretch(dos::InputFile& file, PiecePool& pool, uint64_t start, uint64_t length,
+// Reads the stretch from `start`, a record start (the first field opens there), to where the strict
+// shape ends, handing each window's records to `note`; `hash` gives a prefix's hash. A read error is
+// thrown once every window before it is handed over.
+StretchEnd readStretch(dos::InputFile& file, PiecePool& pool, uint64_t start,
                        const StretchLimits& limits, const std::function<uint64_t(std::string_view)>& hash,
                        const NoteRecords& note);
 

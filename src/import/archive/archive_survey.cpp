@@ -90,7 +90,7 @@ class Survey {
     stretch.window = limits_.pieceSize * std::max<size_t>(limits_.piecesPerWindow, 1);
     stretch.overhang = limits_.overhang;
     const StretchEnd end = readStretch(
-        file_, pool_, start, survey_.extent.length, stretch, [&](std::string_view text) { return survey_.prefixes.hashOf(text); },
+        file_, pool_, start, stretch, [&](std::string_view text) { return survey_.prefixes.hashOf(text); },
         [&](const FoundRecords& found) {
           survey_.records += found.count;
           runs_.record(found.firstStart, found.firstText);

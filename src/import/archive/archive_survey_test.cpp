@@ -72,11 +72,9 @@ class Keys final : public KeyList {
 
 // The survey, and the lookup when the archive is whole, compared with the field rules' reading.
 void expectTheFieldRulesAnswer(const std::string& bytes, const std::vector<RegistrationKey>& keys, const SurveyLimits& limits,
-                               unsigned workers, const std::string& where, const LookupLimits& lookup = {},
-                               bool views = false) {
+                               unsigned workers, const std::string& where, const LookupLimits& lookup = {}) {
   const ReferenceReading expected = readByFieldRules(bytes, keys);
   MemoryArchive file(bytes, static_cast<uint32_t>(bytes.size()));
-  file.giveViews(views);
   PiecePool pool(workers);
   const ArchiveSurvey survey = surveyArchive(file, pool, limits);
   ASSERT_EQ(survey.extent.length, bytes.size()) << where;
@@ -94,14 +92,6 @@ void expectTheFieldRulesAnswer(const std::string& bytes, const std::vector<Regis
   ASSERT_EQ(lookUpKeys(file, survey, list, lookup) == ArchiveMatch::SomeKeyFound, expected.keyFound) << where;
 }
 
-// The same read in place (views) and from copies (positional reads).
-void expectTheFieldRulesAnswerBothWays(const std::string& bytes, const std::vector<RegistrationKey>& keys,
-                                       const SurveyLimits& limits, unsigned workers, const std::string& where,
-                                       const LookupLimits& lookup = {}) {
-  expectTheFieldRulesAnswer(bytes, keys, limits, workers, where + ", copies", lookup, false);
-  expectTheFieldRulesAnswer(bytes, keys, limits, workers, where + ", in place", lookup, true);
-}
-
 TEST(ArchiveSurveyTest, GivesTheFieldRulesAnswerOnGeneratedArchives) {
   std::mt19937 random(20260);
   int damaged = 0;
@@ -117,12 +107,12 @@ TEST(ArchiveSurveyTest, GivesTheFieldRulesAnswerOnGeneratedArchives) {
     const Level level = levels()[static_cast<size_t>(n) % levels().size()];
     const LevelScope scope(level);
     const std::string where = "case " + std::to_string(n) + ", " + suite::blocks::nameOf(level);
-    expectTheFieldRulesAnswerBothWays(g.bytes, g.keys, inPieces(128 + 64 * (n % 7), 1 + n % 3), 1 + n % 4, where + ", pieces");
+    expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(128 + 64 * (n % 7), 1 + n % 3), 1 + n % 4, where + ", pieces");
     if (n % 4 == 1) {
       // Few prefixes kept apart, narrow hashes: every sharing only costs reading.
       LookupLimits narrow;
       narrow.hashBits = 3;
-      expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(192, 2, 2, 3), 3, where + ", pieces, narrow", narrow, n % 8 == 1);
+      expectTheFieldRulesAnswer(g.bytes, g.keys, inPieces(192, 2, 2, 3), 3, where + ", pieces, narrow", narrow);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -152,7 +142,7 @@ TEST(ArchiveSurveyTest, LongArchivesWithOneOddSpot) {
     for (size_t piece : {size_t{128}, size_t{448}, size_t{4096}}) {
       SurveyLimits limits = inPieces(piece);
       limits.piecesFrom = 2 * piece;  // the record-by-record reading hands back only with enough left
-      expectTheFieldRulesAnswerBothWays(bytes, {pool[0]}, limits, 4,
+      expectTheFieldRulesAnswer(bytes, {pool[0]}, limits, 4,
                                 "case " + std::to_string(n) + ", pieces of " + std::to_string(piece) + ", " +
                                     suite::blocks::nameOf(level));
     }
@@ -219,7 +209,7 @@ TEST(ArchiveSurveyTest, PiecesGiveTheSequentialAnswerWhateverLiesOnTheirEdges) {
               const std::string where = std::string(damage.name) + " at " + std::to_string(delta) + " from the edge of pieces of " +
                                         std::to_string(piece) + " at record " + std::to_string(aligned) + ", " +
                                         suite::blocks::nameOf(level);
-              expectTheFieldRulesAnswerBothWays(damaged, keys, inPieces(piece), 3, where);
+              expectTheFieldRulesAnswer(damaged, keys, inPieces(piece), 3, where);
               if (::testing::Test::HasFatalFailure()) return;
             }
           }
@@ -237,12 +227,9 @@ TEST(ArchiveSurveyTest, ReadErrorsInTheDataAreTheSurveysBehindTheEndMarkNone) {
   bytes += "\x1A" + std::string(300000, 'h');
   // Far enough behind the mark that no reading of a buffer's size goes there.
   for (uint64_t failAt : {uint64_t{10}, uint64_t{data / 2}, uint64_t{data - 10}, uint64_t{data + 200000}}) {
-    const SurveyLimits ways[] = {sequential(), inPieces(4096, 1), inPieces(4096, 3), inPieces(4096, 1), inPieces(4096, 3)};
-    for (size_t way = 0; way < std::size(ways); ++way) {
-      const SurveyLimits& limits = ways[way];
+    for (const SurveyLimits& limits : {sequential(), inPieces(4096, 1), inPieces(4096, 3)}) {
       MemoryArchive file(bytes, 1);
       file.failAt(failAt);
-      file.giveViews(way >= 3);  // the last two in place, as far as the damage
       PiecePool pool(4);
       std::optional<dos::ErrorCode> error;
       try {
@@ -253,22 +240,8 @@ TEST(ArchiveSurveyTest, ReadErrorsInTheDataAreTheSurveysBehindTheEndMarkNone) {
         error = e.code();
         EXPECT_EQ(e.path(), file.path());
       }
-      EXPECT_EQ(error.has_value(), failAt < data) << "fault at " << failAt << ", way " << way;
+      EXPECT_EQ(error.has_value(), failAt < data) << "fault at " << failAt;
       EXPECT_EQ(error.value_or(dos::ErrorCode::DeviceIoError), dos::ErrorCode::DeviceIoError);
-    }
-  }
-  // A view whose bytes cannot be read: the survey stops with the error, naming the archive.
-  for (const SurveyLimits& limits : {inPieces(4096, 1), inPieces(4096, 3)}) {
-    MemoryArchive file(bytes, 1);
-    file.failAt(data / 2);
-    file.giveViews(true, true);
-    PiecePool pool(4);
-    try {
-      surveyArchive(file, pool, limits);
-      ADD_FAILURE() << "a view that cannot be read was read";
-    } catch (const dos::Error& e) {
-      EXPECT_EQ(e.code(), dos::ErrorCode::DeviceIoError);
-      EXPECT_EQ(e.path(), file.path());
     }
   }
 }

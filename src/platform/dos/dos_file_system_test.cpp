@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -390,53 +389,6 @@ TEST(DosFileSystem, ReadsAtAnOffsetFromSeveralThreadsAtOnce) {
   EXPECT_EQ(in->skip(100), 100u);
   ASSERT_EQ(in->read(first, 5), 5u);
   EXPECT_EQ(std::string_view(first, 5), std::string_view(bytes).substr(110, 5));
-}
-
-// Views of a host file (where the host gives them): the bytes in place at any offset, from several
-// threads at once, fewer at the end and none past it; a view of a file cut short meanwhile fails as a
-// read does, naming the file, and later views read as before.
-TEST(DosFileSystem, ViewsShowTheBytesInPlaceAndAFileCutShortFailsAsAReadDoes) {
-  TempDir dir;
-  std::string bytes(300000, ' ');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
-  writeFile(dir.path() / "alakopa.dat", bytes);
-  auto files = makeHostFileSystem();
-  const std::string path = dir.prefix() + "alakopa.dat";
-  std::unique_ptr<InputFile> in = files->openInput(path);
-  if (!in->mapped(0, 1)) GTEST_SKIP() << "this host gives no views";
-  const auto same = [&](const FileView& view, size_t offset) {
-    bool equal = false;
-    view.look([&] { equal = std::memcmp(view.data(), bytes.data() + offset, view.size()) == 0; });
-    return equal;
-  };
-  std::vector<std::thread> threads;
-  std::vector<int> wrong(4, 0);
-  for (size_t t = 0; t < wrong.size(); ++t) {
-    threads.emplace_back([&, t] {
-      for (size_t offset = t * 997; offset < bytes.size(); offset += 30000 + t) {
-        const std::unique_ptr<FileView> view = in->mapped(offset, 70000);
-        if (!view || view->size() != std::min<size_t>(70000, bytes.size() - offset) || !same(*view, offset)) ++wrong[t];
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(wrong, std::vector<int>(4, 0));
-  EXPECT_EQ(in->mapped(bytes.size() - 10, 100)->size(), 10u);
-  EXPECT_EQ(in->mapped(bytes.size(), 100)->size(), 0u);
-
-  const std::unique_ptr<FileView> tail = in->mapped(200000, 100000);
-  fs::resize_file(dir.path() / "alakopa.dat", 4096);
-  try {
-    tail->look([&] {
-      volatile char last = tail->data()[tail->size() - 1];
-      (void)last;
-    });
-    ADD_FAILURE() << "the bytes of a file cut short were read";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code(), ErrorCode::DeviceIoError);
-    EXPECT_EQ(error.path(), path);
-  }
-  EXPECT_TRUE(same(*in->mapped(100, 3000), 100));
 }
 
 }  // namespace

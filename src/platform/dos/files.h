@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,36 +43,6 @@ struct FileStamp {
   int64_t modified = 0;  // nanoseconds, or the host's step
   int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
-};
-
-// Bytes of a file in place, without a copy (a read-only memory mapping of it): InputFile::mapped.
-// They are looked at only inside look(), which gives a failure to read them (a bad sector; the file
-// cut short by another program while it is read) as the error a read gives, never a crash.
-class FileView {
- public:
-  FileView(const char* data, size_t size) : data_(data), size_(size) {}
-  virtual ~FileView() = default;
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-
-  const char* data() const { return data_; }
-  size_t size() const { return size_; }
-
-  // Runs `reading`, which may read the bytes. Where they cannot be read, `reading` is left at that read
-  // without unwinding its frames, and the read's error (naming the file) is thrown: so `reading` and
-  // what it calls hold nothing that needs destroying, and change nothing outside that a stop in
-  // between would leave half done. Any number of threads may look at once. A view may outlive the
-  // file it came from.
-  virtual void look(const std::function<void()>& reading) const { reading(); }
-
-  // The bytes before `end` are not looked at for a while: the memory that holds them in this process
-  // may go (they come back if they are looked at again). Called with `end` rising, by one thread at a
-  // time (others may look meanwhile).
-  virtual void releaseBefore(size_t) {}
-
- private:
-  const char* data_;
-  size_t size_;
 };
 
 // A file open for reading, from its first byte.
@@ -103,11 +72,6 @@ class InputFile {
   // "Illegal function call", and a reader reads from the start as before.
   virtual bool readsAt() const { return false; }
   virtual size_t readAt(uint64_t offset, char* buffer, size_t size);
-  // The bytes [offset, offset + size) in place (fewer at the file's end, none at or past it): a view
-  // that stays valid while it lives, whatever else is read or viewed meanwhile. Nothing where this
-  // file gives no views (a pipe, a file system that refuses to map, a file without them): the reader
-  // reads a copy then, with readAt. Any number of threads may call it at once, as readAt.
-  virtual std::unique_ptr<FileView> mapped(uint64_t, size_t) { return nullptr; }
   // The file's stamp now; none where the host cannot tell (a reader that keeps what it learnt of the
   // file then reads it again).
   virtual std::optional<FileStamp> stamp() { return std::nullopt; }

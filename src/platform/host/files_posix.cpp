@@ -1,16 +1,12 @@
 // The file primitives of a POSIX host (host_files.h): system calls and nothing more.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/dos/error.h"
 #include "platform/dos/host_files.h"
@@ -49,73 +45,6 @@ HostStatus statusOf(const std::string& path, bool followLinks) {
   return status;
 }
 
-// A look at a view (FileView::look) on this thread: a bus error (SIGBUS: a page of the file that
-// could not be read, or that is gone since another program cut the file short) at an address of the
-// view goes back to the look, which throws; any other bus error ends the program as it did before.
-struct Looking {
-  const char* begin;
-  const char* end;
-  sigjmp_buf back;
-};
-thread_local Looking* t_looking = nullptr;
-struct sigaction g_busBefore;
-
-void onBusError(int signal, siginfo_t* info, void*) {
-  const Looking* looking = t_looking;
-  const char* at = static_cast<const char*>(info->si_addr);
-  if (looking != nullptr && at >= looking->begin && at < looking->end) siglongjmp(t_looking->back, 1);
-  // Not a look's: the handling there was before, and the fault again.
-  ::sigaction(signal, &g_busBefore, nullptr);
-}
-
-void guardLooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = onBusError;
-    // Not blocked while handled: the jump back leaves the handler without restoring the mask.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &g_busBefore);
-  });
-}
-
-// A part of a file mapped for reading, its pages read in when it is made.
-class PosixView final : public FileView {
- public:
-  PosixView(char* map, size_t mapSize, size_t skip, size_t size, const std::string& path)
-      : FileView(map + skip, size), map_(map), mapSize_(mapSize), path_(path) {}
-  ~PosixView() override { ::munmap(map_, mapSize_); }
-
-  // The whole pages before `end` leave this process's memory (a private mapping that nothing wrote to
-  // reads them from the file again if they are looked at).
-  void releaseBefore(size_t end) override {
-    static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t to = (static_cast<size_t>(data() - map_) + std::min(end, size())) / page * page;
-    if (to > released_) ::madvise(map_ + released_, to - released_, MADV_DONTNEED);
-    released_ = std::max(released_, to);
-  }
-
-  void look(const std::function<void()>& reading) const override {
-    guardLooks();
-    Looking looking{map_, map_ + mapSize_, {}};
-    Looking* const outer = t_looking;
-    if (sigsetjmp(looking.back, 0) != 0) {
-      t_looking = outer;
-      throwHostError(EIO, path_);
-    }
-    t_looking = &looking;
-    reading();
-    t_looking = outer;
-  }
-
- private:
-  char* map_;
-  size_t mapSize_;
-  size_t released_ = 0;  // the pages of map_ before this are let go
-  std::string path_;
-};
-
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -150,22 +79,6 @@ class PosixInputFile final : public InputFile {
       if (got >= 0) return static_cast<size_t>(got);
       if (errno != EINTR) throwHostError(errno, path_);
     }
-  }
-  // Mapped privately for reading, its pages read in as they are first looked at (a page that cannot
-  // be read then is the look's error). A file system that maps nothing gives no view.
-  std::unique_ptr<FileView> mapped(uint64_t offset, size_t size) override {
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) throwHostError(errno, path_);
-    if (!S_ISREG(info.st_mode)) return nullptr;
-    const auto length = static_cast<uint64_t>(info.st_size);
-    if (offset >= length || size == 0) return std::make_unique<FileView>(nullptr, 0);
-    size = static_cast<size_t>(std::min<uint64_t>(size, length - offset));
-    static const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page * page;
-    const auto skip = static_cast<size_t>(offset - start);
-    void* map = ::mmap(nullptr, skip + size, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
-    if (map == MAP_FAILED) return nullptr;
-    return std::make_unique<PosixView>(static_cast<char*>(map), skip + size, skip, size, path_);
   }
   std::optional<FileStamp> stamp() override {
     struct stat info;
