@@ -157,6 +157,12 @@ TEST(HealthCheckInMemory, EachBrokenInstallationGivesItsLinesAndStatus) {
        [](Shop& s) { s.files.setFile(Shop::dat("parambas.dat"), record({"diefth", "A:\\", ""})); }, true,
        {{Kind::Problem, "lack the keys arxnam, prokop, kodtem, veltis: add a record"},
         {Kind::Note, "lack the key ekdosi, which the import does not use, but sorpa043 cannot record the release"}}},
+      {"counters that hold no number", [](Shop& s) { s.params({{"kodtem", " "}, {"veltis", " "}}); },
+       true,
+       {{Kind::Problem, "kodtem is \" \", which holds no number: the import reads it as 0 and gives the cut codes "
+                        "from 1 again, which the archive may hold already: set it to the last one given"},
+        {Kind::Problem, "veltis is \" \", which holds no number: the import reads it as 0 and gives the optimization "
+                        "codes from 1 again"}}},
       {"only the release's key missing",
        [](Shop& s) {
          std::string bytes = s.files.contents(Shop::dat("parambas.dat"));
