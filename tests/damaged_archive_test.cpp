@@ -23,24 +23,6 @@ namespace {
 
 using namespace testing_support;
 
-// One export line of 296 bytes, as the optimizer writes it.
-std::string exportLine(const std::string& job) {
-  std::string line(296, ' ');
-  auto at = [&](size_t column, const std::string& text) { line.replace(column - 1, text.size(), text); };
-  at(1, job);
-  at(21, "REF-1");
-  at(41, "   123");
-  at(111, "   1");
-  at(115, "P100");
-  at(179, "HORIZONTAL");
-  at(189, "004500");
-  at(195, "065050");
-  at(219, "060000");
-  at(231, "POS 7");
-  at(293, "   1");
-  return line + "\r\n";
-}
-
 // `count` records of 33 fields, one to a line, as the append writes them.
 std::string records(int count) {
   std::string bytes;

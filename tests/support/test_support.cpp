@@ -140,6 +140,24 @@ std::string record(const std::vector<std::string>& fields) {
   return line + "\r\n";
 }
 
+std::string exportLine(const std::string& job) {
+  std::string line(296, ' ');
+  auto at = [&](size_t column, const std::string& text) { line.replace(column - 1, text.size(), text); };
+  at(1, job);
+  at(21, "REF-1");
+  at(41, "   123");
+  at(111, "   1");
+  at(115, "P100");
+  at(179, "HORIZONTAL");
+  at(189, "004500");
+  at(195, "065050");
+  at(204, "000005");
+  at(219, "060000");
+  at(231, "POS 7");
+  at(293, "   1");
+  return line + "\r\n";
+}
+
 TempInstallation::TempInstallation() {
   for (const fs::path& folder : {work(), dat(), tmp(), dwg(), vel(), stick()}) fs::create_directories(folder);
   writeFile(work() / "path.dat", record({installText()}));

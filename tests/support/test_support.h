@@ -52,6 +52,10 @@ void unsetEnvironment(const std::string& name);
 // Text records as the programs write them: "a","b" CR LF.
 std::string record(const std::vector<std::string>& fields);
 
+// One export line of 296 bytes as the optimizer writes it, CR LF, for the job `job`: a cut of one
+// profile with its lengths, quantity and position.
+std::string exportLine(const std::string& job);
+
 // The key and value of every record of the install template install/parambas.dat, in its order.
 std::vector<std::pair<std::string, std::string>> installTemplateParams();
 

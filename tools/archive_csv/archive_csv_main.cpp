@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
 #endif
     "\n"
     "Writes the cut archive as CSV (UTF-8, a header row, one row per record) to standard output or\n"
-    "to FILE, or with --xlsx as an Excel workbook. ARCHIVE is the path of alakopa.dat; without it the\n"
+    "to FILE (written as FILE.part and renamed to FILE once complete, so that a failed export leaves\n"
+    "an older FILE as it was), or with --xlsx as an Excel workbook. ARCHIVE is the path of alakopa.dat; without it the\n"
     "archive of the installation that path.dat in the current folder names is read. An archive that\n"
     "ends inside a record is reported with the record's number; the whole records before it are\n"
     "written, and the exit status is 1. So is an end-of-file mark (1Ah) that ends the data more than\n"
@@ -102,10 +103,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
     if (archivePath.empty()) archivePath = suite::archiveFile(suite::loadFolders(*files));
     archive_tools::ArchiveReader archive(suite::TextReader::open(*files, archivePath));
-    // The workbook is made beside its name, as FILE.part.
+    // A file is made beside its name, as FILE.part.
     const std::string archiveFile = files->hostPath(archivePath);
-    if (!outPath.empty() &&
-        (isTheArchive(outPath, archiveFile) || (workbook && isTheArchive(outPath + ".part", archiveFile)))) {
+    if (!outPath.empty() && (isTheArchive(outPath, archiveFile) || isTheArchive(outPath + ".part", archiveFile))) {
       std::cerr << "archive_csv: " << outPath << ": the export would overwrite the archive "
                 << dos::displayPath(archivePath) << "\n";
       return 2;
@@ -122,20 +122,32 @@ int main(int argc, char** argv) {
       }
 #endif
     } else {
+      const std::string partPath = outPath + ".part";
       std::ofstream file;
       if (!outPath.empty()) {
-        file.open(outPath, std::ios::binary | std::ios::trunc);
+        file.open(partPath, std::ios::binary | std::ios::trunc);
         if (!file) {
-          std::cerr << "archive_csv: cannot create " << outPath << "\n";
+          std::cerr << "archive_csv: cannot create " << partPath << "\n";
           return 1;
         }
       }
       std::ostream& out = outPath.empty() ? std::cout : file;
       outcome = archive_tools::writeArchiveCsv(archive, out, *form);
       out.flush();
-      if (!out) {
-        std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : outPath) << "\n";
+      if (!outPath.empty()) file.close();
+      if (!out || (!outPath.empty() && !file)) {
+        std::cerr << "archive_csv: cannot write " << (outPath.empty() ? "standard output" : partPath) << "\n";
+        if (!outPath.empty()) std::filesystem::remove(partPath);
         return 1;
+      }
+      if (!outPath.empty()) {
+        std::error_code moved;
+        std::filesystem::rename(partPath, outPath, moved);
+        if (moved) {
+          std::cerr << "archive_csv: cannot rename " << partPath << " to " << outPath << ": " << moved.message() << "\n";
+          std::filesystem::remove(partPath);
+          return 1;
+        }
       }
     }
     if (outcome.ending == archive_tools::RecordRead::Incomplete) {

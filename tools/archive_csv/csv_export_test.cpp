@@ -21,6 +21,8 @@ using testing_support::TempDir;
 using testing_support::TempInstallation;
 using testing_support::writeFile;
 
+namespace fs = std::filesystem;
+
 using Row = std::vector<std::string>;
 
 // A reader of RFC 4180 rows, to check what the export writes.
@@ -259,6 +261,49 @@ TEST(ArchiveCsvProgram, RefusesToWriteOverTheArchive) {
     EXPECT_EQ(result.err, std::string("archive_csv: ") + out + ": the export would overwrite the archive alakopa.dat\n");
     EXPECT_EQ(readFile(dir.path() / "alakopa.dat"), archive);
   }
+}
+
+// The CSV is written beside its name and moved over it once whole: a failed export leaves the older
+// file as it was, and nothing half-written.
+TEST(ArchiveCsvProgram, AFailedWriteLeavesTheOlderFileAsItWas) {
+  TempDir dir;
+  std::string archive;
+  for (int i = 0; i < 300; ++i) archive += archiveOf(sampleRecords());  // well over 64 KB of CSV
+  writeFile(dir.path() / "alakopa.dat", archive);
+  writeFile(dir.path() / "kept.csv", "the export of yesterday");
+  fs::create_directory(dir.path() / "folder.csv");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;  // what the message begins with
+  } cases[] = {
+      {"a folder in the place of the file", ARCHIVE_CSV_BINARY, {}, "folder.csv",
+       "archive_csv: cannot rename folder.csv.part to folder.csv: "},
+#ifndef _WIN32
+      // The limit without its signal: every write beyond it fails with EFBIG, as on a full disk.
+      {"no room for the rows", "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"", ARCHIVE_CSV_BINARY},
+       "kept.csv", "archive_csv: cannot write kept.csv.part\n"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    for (const char* arg : {"--out", c.out.c_str(), "alakopa.dat"}) args.push_back(arg);
+    auto result = runBinary(c.program, args, dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+    EXPECT_FALSE(fs::exists(dir.path() / (c.out + ".part")));
+  }
+  EXPECT_EQ(readFile(dir.path() / "kept.csv"), "the export of yesterday");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder.csv"));
+
+  // Written in full, the CSV takes the place of the old one.
+  auto result = runBinary(ARCHIVE_CSV_BINARY, {"--out", "kept.csv", "alakopa.dat"}, dir.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(readFile(dir.path() / "kept.csv").substr(0, 4), "job,");
+  EXPECT_FALSE(fs::exists(dir.path() / "kept.csv.part"));
 }
 
 TEST(ArchiveCsvProgram, AMissingArchiveIsFileNotFound) {

@@ -157,6 +157,19 @@ TEST(HealthCheckInMemory, EachBrokenInstallationGivesItsLinesAndStatus) {
        [](Shop& s) { s.files.setFile(Shop::dat("parambas.dat"), record({"diefth", "A:\\", ""})); }, true,
        {{Kind::Problem, "lack the keys arxnam, prokop, kodtem, veltis: add a record"},
         {Kind::Note, "lack the key ekdosi, which the import does not use, but sorpa043 cannot record the release"}}},
+      {"an export of LF lines",
+       [](Shop& s) { s.files.setFile("A:\\JOB1.TXT", std::string(296, 'x') + "\n" + std::string(296, 'y') + "\n"); },
+       true,
+       {{Kind::Problem, "stick: the export JOB1.TXT: its lines end in LF where CR LF is needed: convert it, with "
+                        "\"unix2dos A:\\JOB1.TXT\""},
+        {Kind::Problem, "as it stands the import reads it as 1 cut(s) of mangled fields, registers them and deletes "
+                        "the export from the stick"}}},
+      {"counters that hold no number", [](Shop& s) { s.params({{"kodtem", " "}, {"veltis", " "}}); },
+       true,
+       {{Kind::Problem, "kodtem is \" \", which holds no number: the import reads it as 0 and gives the cut codes "
+                        "from 1 again, which the archive may hold already: set it to the last one given"},
+        {Kind::Problem, "veltis is \" \", which holds no number: the import reads it as 0 and gives the optimization "
+                        "codes from 1 again"}}},
       {"only the release's key missing",
        [](Shop& s) {
          std::string bytes = s.files.contents(Shop::dat("parambas.dat"));

@@ -122,6 +122,16 @@ void checkParameters(CheckRun& run) {
     if (key != suite::param::kVersion && !run.param(key)) missing += (missing.empty() ? "" : ", ") + std::string(key);
   const std::string addThem = ": add a record \"key\",\"value\",\"\" for each (the programs never add one)";
   if (!missing.empty()) run.problem(where + " lack the keys " + missing + addThem);
+  // A counter that holds no digit reads as 0: the codes would start again from 1, giving codes the
+  // archive may hold already.
+  for (const auto& [key, what] : {std::pair{suite::param::kCutCounter, "cut codes"},
+                                  std::pair{suite::param::kOptimizationCounter, "optimization codes"}}) {
+    const std::optional<std::string> value = run.param(key);
+    if (value && value->find_first_of("0123456789") == std::string::npos)
+      run.problem(where + ": " + std::string(key) + " is \"" + *value + "\", which holds no number: the import "
+                  "reads it as 0 and gives the " + what + " from 1 again, which the archive may hold already: set it "
+                  "to the last one given");
+  }
   if (!run.param(suite::param::kVersion))
     run.note(where + " lack the key " + std::string(suite::param::kVersion) + ", which the import does not use, "
              "but sorpa043 cannot record the release it installs there" + addThem);

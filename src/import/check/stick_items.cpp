@@ -7,6 +7,7 @@
 
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
+#include "common/parameters.h"
 #include "common/text_record.h"
 #include "import/check/check_items.h"
 #include "platform/dos/dos_path.h"
@@ -188,6 +189,11 @@ void checkStick(CheckRun& run) {
                          "permission on it");
       continue;
     }
+    // Lines that end in LF alone read as one line: the whole export would be taken as a single cut.
+    if (const std::string lineEnds = suite::lineEndDetail(run.files, dosPath); !lineEnds.empty())
+      problems.push_back("stick: the export " + entry.hostName + ": " + lineEnds + "; as it stands the import "
+                         "reads it as " + std::to_string(file.cuts) + " cut(s) of mangled fields, registers them "
+                         "and deletes the export from the stick");
     if (file.cuts == 0)
       problems.push_back("stick: the export " + entry.hostName + " is empty (" + std::to_string(file.size) +
                          " bytes, no line): the import stops on it with \"Input past end of file\", and every run "
