@@ -39,24 +39,25 @@ SUITE_BLOCKS_AVX2_END
 
 }  // namespace
 
-void recordPrefixes(const uint64_t* bits, size_t blocks, uint64_t want, RecordPrefixes& out) {
+void recordPrefixes(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, RecordPrefixes& out) {
   switch (suite::blocks::level()) {
 #if SUITE_BLOCKS_AVX2
-    case suite::blocks::Level::Avx2: return avx2::recordPrefixes(bits, blocks, want, out);
+    case suite::blocks::Level::Avx2: return avx2::recordPrefixes(bits, counts, blocks, want, out);
 #endif
-    default: return portable::recordPrefixes(bits, blocks, want, out);
+    default: return portable::recordPrefixes(bits, counts, blocks, want, out);
   }
 }
 
-StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits) {
+StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits, uint32_t* counts,
+                             uint32_t before) {
   switch (suite::blocks::level()) {
 #if SUITE_BLOCKS_AVX2
-    case suite::blocks::Level::Avx2: return avx2::checkStrictPiece(data, blocks, atStart, bits);
+    case suite::blocks::Level::Avx2: return avx2::checkStrictPiece(data, blocks, atStart, bits, counts, before);
 #endif
 #if SUITE_BLOCKS_SSE2
-    case suite::blocks::Level::Sse2: return sse2::checkStrictPiece(data, blocks, atStart, bits);
+    case suite::blocks::Level::Sse2: return sse2::checkStrictPiece(data, blocks, atStart, bits, counts, before);
 #endif
-    default: return portable::checkStrictPiece(data, blocks, atStart, bits);
+    default: return portable::checkStrictPiece(data, blocks, atStart, bits, counts, before);
   }
 }
 

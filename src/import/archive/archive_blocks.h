@@ -24,24 +24,27 @@ struct StrictPiece {
 
 // Checks the `blocks` 64-byte blocks from `data` for the strict shape, and puts into `bits[b]` the
 // boundaries of block b (bit i: a closing quote at byte i of the block, with CR, LF and an opening
-// quote behind it). The 64 bytes before `data` and the 64 behind the last block are read too, for
-// the boundaries that reach across; `atStart` says that a field opens at `data` (the archive's first
-// byte, or a record start the caller knows), so that the bytes before it are not looked at.
-StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits);
+// quote behind it), and into `counts[b]` `before` and the boundaries of the blocks before b. The 64
+// bytes before `data` and the 64 behind the last block are read too, for the boundaries that reach
+// across; `atStart` says that a field opens at `data` (the archive's first byte, or a record start
+// the caller knows), so that the bytes before it are not looked at.
+StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits, uint32_t* counts,
+                             uint32_t before);
 
 inline constexpr uint64_t kRecordFields = 33;
 
-// The records that begin in a piece: behind its boundary numbered `want` (counting the piece's first
-// boundary as 0) and every 33rd behind it, 3 bytes behind each (a quote, CR, LF and the record's first
-// quote), and where the fields 1 to 3 of each end (behind the closing quote of the third boundary
-// from there). Offsets count from the piece's first byte; when the last record's fields 1 to 3 end
-// behind the piece, its end is not given (lastOpen).
+// The records that begin in `blocks` blocks checked by checkStrictPiece (`counts` holding one more
+// place, the count behind the last block): behind the boundary numbered `want` (counting the first
+// block's first boundary as 0) and every 33rd behind it, 3 bytes behind each (a quote, CR, LF and the
+// record's first quote), and where the fields 1 to 3 of each end (behind the closing quote of the
+// third boundary from there). Offsets count from the first block's first byte; when the last
+// record's fields 1 to 3 end behind the blocks, its end is not given (lastOpen).
 struct RecordPrefixes {
   uint32_t* start;  // room for one per 128 bytes
   uint32_t* end;    // the same
   size_t found = 0;
   bool lastOpen = false;
 };
-void recordPrefixes(const uint64_t* bits, size_t blocks, uint64_t want, RecordPrefixes& out);
+void recordPrefixes(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, RecordPrefixes& out);
 
 }  // namespace kestul

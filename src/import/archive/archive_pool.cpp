@@ -1,7 +1,6 @@
 #include "import/archive/archive_pool.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace kestul {
 
@@ -15,35 +14,6 @@ PiecePool::~PiecePool() {
   started_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
-
-namespace {
-
-// How long a worker waits for the next run, or the caller for the workers' end, before it sleeps: runs
-// come one after another with a little work of the caller's in between, and a sleep and a wake cost
-// more than that (a few tens of microseconds each in a virtual machine).
-constexpr auto kWaitAwake = std::chrono::microseconds(50);
-
-// A moment's pause in a busy wait.
-inline void pause() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// Until `done()` or kWaitAwake has passed; whether it came.
-template <typename Done>
-bool awaitAwake(Done&& done) {
-  const auto until = std::chrono::steady_clock::now() + kWaitAwake;
-  for (int turn = 0;; ++turn) {
-    if (done()) return true;
-    pause();
-    if ((turn & 63) == 63 && std::chrono::steady_clock::now() >= until) return false;
-  }
-}
-
-}  // namespace
 
 void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted) {
   if (first >= last) return;
@@ -64,11 +34,8 @@ void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted
   if (taking > 1) started_.notify_all();
   take(work, 0);
   if (taking > 1) {
-    if (!awaitAwake([&] { return busy_.load() == 0; })) {
-      std::unique_lock<std::mutex> hold(lock_);
-      finished_.wait(hold, [&] { return busy_.load() == 0; });
-    }
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    finished_.wait(hold, [&] { return busy_.load() == 0; });
     work_ = nullptr;
   }
 }
@@ -76,17 +43,13 @@ void PiecePool::run(size_t first, size_t last, const Work& work, unsigned wanted
 void PiecePool::serve(unsigned worker) {
   uint64_t seen = 0;
   for (;;) {
-    const auto begun = [&] { return quit_.load() || round_.load() != seen; };
-    if (!awaitAwake(begun)) {
-      std::unique_lock<std::mutex> hold(lock_);
-      started_.wait(hold, begun);
-    }
-    if (quit_.load()) return;
     const Work* work;
     {
+      std::unique_lock<std::mutex> hold(lock_);
+      started_.wait(hold, [&] { return quit_.load() || round_.load() != seen; });
+      if (quit_.load()) return;
       // The round as it stands under the lock, with its helpers and work: a round that this thread
       // saw begin may have ended without it already (it was not wanted there), and another begun.
-      std::lock_guard<std::mutex> hold(lock_);
       seen = round_.load();
       if (worker > helpers_) continue;  // not wanted in this round
       work = work_;

@@ -55,8 +55,8 @@ class PiecePool {
   // (it remembers the last round it saw), and only threads 1 to helpers_ take part. busy_ is how many of those have not finished their part; the caller waits for it to
   // reach 0 before run() returns (the thread that brings it to 0 wakes it under lock_), so `work_`
   // outlives every use of it and no thread is still taking pieces when the next run sets next_ and
-  // last_. Waiting for a round or for its end, a thread first stays awake a little (kWaitAwake), then
-  // sleeps on the condition. next_ and last_ hand out the pieces: a worker takes next_.fetch_add(1)
+  // last_. A thread waits for a round, and the caller for its end, asleep on the condition (a run is
+  // long: a survey's stretch, not a piece). next_ and last_ hand out the pieces: a worker takes next_.fetch_add(1)
   // while it is below last_, and a stop lowers last_ to just behind the stopping piece, so no piece
   // is taken twice and none behind a stop is handed out after it.
   const unsigned workers_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/cut_record.h"
-#include "import/archive/archive_blocks.h"
+#include "import/archive/archive_stretch.h"
 #include "import/archive/archive_walk.h"
 #include "platform/dos/error.h"
 
@@ -56,33 +56,6 @@ class Runs {
   uint64_t begin_ = 0;
 };
 
-// What phase B finds in a strict piece: its record starts and the runs they make.
-struct PieceRecords {
-  uint64_t count = 0;         // records whose fields 1 to 3 were found
-  uint64_t lastStart = 0;     // the last of them
-  bool overrun = false;       // a record whose fields 1 to 3 reach beyond the bytes held
-  uint64_t overrunStart = 0;  // its start
-  uint64_t firstStart = 0;
-  std::string firstText;      // the prefix of the first record
-  std::string lastText;       // the prefix of the last record
-  std::vector<std::pair<uint64_t, uint64_t>> runs;  // further runs in the piece: start, hash
-};
-
-// A piece as read: the 64 bytes before it, the piece, the overhang behind it.
-struct Slot {
-  std::vector<char> bytes;
-  size_t filled = 0;
-  uint64_t offset = 0;  // of bytes[0] in the file
-  std::vector<uint64_t> bits;
-  std::vector<uint32_t> starts;  // phase B: where records start
-  std::vector<uint32_t> ends;    // and where their fields 1 to 3 end
-  bool whole = false;
-  StrictPiece shape;
-  std::exception_ptr error;
-  uint64_t fieldsBefore = 0;  // boundaries before the piece in the stretch, from the fold
-  PieceRecords records;
-};
-
 // The survey of a stretch from a record start on: pieces, then the walker, in turn.
 class Survey {
  public:
@@ -91,8 +64,6 @@ class Survey {
         pool_(pool),
         survey_(survey),
         limits_(survey.limits),
-        piece_((std::max<size_t>(limits_.pieceSize, 128) + 63) / 64 * 64),
-        overhang_(std::max<size_t>(limits_.overhang, 64)),
         runs_(survey.prefixes) {}
 
   void from(uint64_t start) {
@@ -111,148 +82,25 @@ class Survey {
   }
 
  private:
-  // --- The pieces ------------------------------------------------------------------------------
-
-  // Reads the stretch from `start` in pieces as far as they have the strict shape; returns the record
-  // start where the walker takes over, and in `resumeAt` the end of the piece that stopped them.
+  // Reads the stretch from `start` in windows as far as it has the strict shape; returns the record
+  // start where the walker takes over, and in `resumeAt` where it may hand back.
   uint64_t pieces(uint64_t start, uint64_t& resumeAt) {
-    const size_t count = static_cast<size_t>(pool_.workers()) * std::max(1u, limits_.piecesPerWorker);
-    if (slots_.size() < count) slots_.resize(count);
-    uint64_t fields = 0;
-    uint64_t takeOver = start;  // the last record start found
-    bool counted = false;       // takeOver's record was counted
-    for (uint64_t first = 0;; first += count) {
-      pool_.run(0, count, [&](size_t i, unsigned) {
-        read(start, first + i, slots_[i]);
-        return true;
-      });
-      size_t stop = count;
-      for (size_t i = 0; i < count; ++i) {
-        Slot& slot = slots_[i];
-        if (slot.error) std::rethrow_exception(slot.error);
-        if (!slot.whole || !slot.shape.strict) {
-          stop = i;
-          break;
-        }
-        slot.fieldsBefore = fields;
-        fields += slot.shape.boundaries;
-      }
-      pool_.run(0, stop, [&](size_t i, unsigned) {
-        records(first + i, slots_[i]);
-        return true;
-      });
-      for (size_t i = 0; i < stop; ++i) {
-        PieceRecords& found = slots_[i].records;
-        if (found.count > 0) {
+    StretchLimits stretch;
+    stretch.piece = limits_.pieceSize;
+    stretch.window = limits_.pieceSize * std::max<size_t>(limits_.piecesPerWindow, 1);
+    stretch.overhang = limits_.overhang;
+    const StretchEnd end = readStretch(
+        file_, pool_, start, stretch, [&](std::string_view text) { return survey_.prefixes.hashOf(text); },
+        [&](const FoundRecords& found) {
           survey_.records += found.count;
           runs_.record(found.firstStart, found.firstText);
           for (const auto& [at, hash] : found.runs) runs_.startRun(at, hash);
           runs_.know(found.lastText);
-          takeOver = found.lastStart;
-          counted = true;
-        }
-        if (found.overrun) {
-          // The walker reads the record whose fields 1 to 3 reach so far.
-          resumeAt = start + (first + i + 1) * piece_;
-          return found.overrunStart;
-        }
-      }
-      if (stop < count) {
-        // The walker reads the last record found again: the pieces may not hold its end.
-        resumeAt = start + (first + stop + 1) * piece_;
-        if (counted) --survey_.records;
-        return takeOver;
-      }
-    }
-  }
-
-  // Phase A: piece `index` of the stretch from `start`, read and checked.
-  void read(uint64_t start, uint64_t index, Slot& slot) noexcept {
-    slot.error = nullptr;
-    slot.whole = false;
-    slot.shape = {};
-    try {
-      const size_t size = 64 + piece_ + overhang_;
-      if (slot.bytes.size() < size) slot.bytes.resize(size);
-      slot.bits.resize(piece_ / 64);
-      const uint64_t at = start + index * piece_;
-      // The stretch's first piece begins at a record start: nothing before it is looked at.
-      const size_t skipped = index == 0 ? 64 : 0;
-      slot.offset = at - 64;
-      slot.filled = skipped + readFully(file_, slot.offset + skipped, slot.bytes.data() + skipped, size - skipped);
-      slot.whole = slot.filled >= 64 + piece_ + 64;
-      if (slot.whole) slot.shape = checkStrictPiece(slot.bytes.data() + 64, piece_ / 64, index == 0, slot.bits.data());
-    } catch (...) {
-      slot.error = std::current_exception();
-    }
-  }
-
-  // Phase B: the records that begin in a strict piece (behind its boundaries whose number in the
-  // stretch is 32 modulo 33; the stretch's first piece also at its first byte), the ends of their
-  // fields 1 to 3 (the boundaries numbered 2 modulo 33), and the runs of their prefixes.
-  void records(uint64_t index, Slot& slot) {
-    PieceRecords& found = slot.records;
-    found.count = 0;
-    found.overrun = false;
-    found.runs.clear();
-    const size_t room = piece_ / 128 + 2;
-    if (slot.starts.size() < room) {
-      slot.starts.resize(room);
-      slot.ends.resize(room);
-    }
-    const uint64_t first = slot.fieldsBefore % kFields;  // the number of the piece's first boundary, modulo 33
-    RecordPrefixes marks{slot.starts.data(), slot.ends.data()};
-    recordPrefixes(slot.bits.data(), slot.bits.size(), (kFields - 1 + kFields - first) % kFields, marks);
-    const char* bytes = slot.bytes.data() + 64;
-    const char* held = slot.bytes.data() + slot.filled;
-    std::string_view last;  // the prefix of the run the records have come to
-    // A record starts at bytes[at], its fields 1 to 3 end at `end` (0: look for it); false when they
-    // end beyond the bytes held.
-    auto take = [&](size_t at, size_t end) {
-      const char* close;
-      if (end != 0) {
-        close = bytes + end - 1;
-      } else {
-        // Behind each closing quote stand CR, LF and a quote.
-        close = bytes + at;
-        for (int f = 0; f < 3 && close != nullptr; ++f) {
-          const char* from = f == 0 ? close + 1 : close + 4;
-          close = from < held ? static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(held - from))) : nullptr;
-        }
-        if (close == nullptr) {
-          found.overrun = true;
-          found.overrunStart = slot.offset + 64 + at;
-          return false;
-        }
-      }
-      const std::string_view text(bytes + at, static_cast<size_t>(close + 1 - (bytes + at)));
-      const uint64_t recordStart = slot.offset + 64 + at;
-      if (found.count == 0) {
-        found.firstStart = recordStart;
-        found.firstText.assign(text);
-        last = text;
-      } else if (!sameText(text, last)) {
-        found.runs.emplace_back(recordStart, survey_.prefixes.hashOf(text));
-        last = text;
-      }
-      found.lastStart = recordStart;
-      ++found.count;
-      return true;
-    };
-    if (index != 0 || take(0, 0)) {
-      for (size_t i = 0; i < marks.found; ++i) {
-        const bool open = marks.lastOpen && i + 1 == marks.found;
-        if (!take(marks.start[i], open ? 0 : marks.end[i])) break;
-      }
-    }
-    if (found.count > 0) found.lastText.assign(last);
-  }
-
-  // Equal texts: the length, the last 8 bytes (where the job numbers differ), then the rest.
-  static bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() >= 8 && std::memcmp(a.data() + a.size() - 8, b.data() + b.size() - 8, 8) != 0) return false;
-    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+        });
+    // The walker reads that record again.
+    if (end.readsLastAgain) --survey_.records;
+    resumeAt = end.resumeAt;
+    return end.walkFrom;
   }
 
   // --- Record by record ------------------------------------------------------------------------
@@ -287,10 +135,7 @@ class Survey {
   PiecePool& pool_;
   ArchiveSurvey& survey_;
   const SurveyLimits& limits_;
-  const size_t piece_;
-  const size_t overhang_;
   Runs runs_;
-  std::vector<Slot> slots_;
 };
 
 }  // namespace

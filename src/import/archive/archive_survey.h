@@ -8,19 +8,15 @@
 // check reads only what it must, and nothing at all for a job the archive has never held.
 //
 // Records in the strict shape (archive_blocks.h: every field in quotes on a line of its own, texts
-// without quote, CR, LF, NUL or end mark) are read in pieces on the pool's workers; everything else
-// is read record by record with the field rules (archive_walk.h), from the start of the record the
-// odd bytes are in, and the pieces take over again behind them. The answer is the same either way:
-// that of reading the archive field by field from its start.
+// without quote, CR, LF, NUL or end mark) are read in windows on the pool's workers
+// (archive_stretch.h); everything else is read record by record with the field rules
+// (archive_walk.h), from the start of the record the odd bytes are in, and the windows take over again
+// behind them. The answer is the same either way: that of reading the archive field by field from its
+// start.
 //
-// The pieces go in rounds: the workers read and check a batch of them (four for each worker), the
-// caller counts their boundaries in order (which says where each piece's records begin), the workers
-// find the records of the strict ones, and the caller notes their runs in order; the batch's places
-// then take the next pieces. A piece that is not strict, or not read whole, ends the batch there.
-//
-// Memory, whatever the archive's size: the batch's pieces (256 KiB each with 16 KiB behind and 32 KiB
-// of boundary bits; four for each of at most 8 workers: some 10 MiB), the walker's 64 KiB, and the
-// prefix table (archive_prefixes.h: 1.5 MiB at most).
+// Memory, whatever the archive's size: for each worker a window (archive_stretch.h: some 0.6 MiB, a
+// copy of its bytes with their boundary bits and record offsets), the walker's 64 KiB, and the prefix
+// table (archive_prefixes.h: 1.5 MiB at most).
 #pragma once
 
 #include <cstdint>
@@ -36,13 +32,13 @@
 namespace kestul {
 
 struct SurveyLimits {
-  // Bytes of a piece: a multiple of 64, 128 at least.
-  size_t pieceSize = size_t{256} << 10;
+  // Bytes checked as one (archive_stretch.h): a multiple of 64, 128 at least.
+  size_t pieceSize = size_t{64} << 10;
+  // Pieces a worker reads in one window.
+  size_t piecesPerWindow = 8;
   // A stretch of the archive shorter than this is read record by record, on the caller's thread.
   uint64_t piecesFrom = uint64_t{4} << 20;
-  // Pieces held at once for each worker: read, checked, their records found, then the next ones.
-  unsigned piecesPerWorker = 4;
-  // Bytes read behind each piece, for fields 1 to 3 of the records that begin near its end.
+  // Bytes held behind each window, for fields 1 to 3 of the records that begin near its end.
   size_t overhang = size_t{16} << 10;
   // For the tests: fewer prefixes kept apart, fewer bits of their hashes.
   size_t mostPrefixes = kMostPrefixes;
