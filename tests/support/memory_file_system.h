@@ -21,6 +21,7 @@
 
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
+#include "bytes_input.h"
 
 namespace testing_support {
 
@@ -50,7 +51,7 @@ class MemoryFileSystem final : public dos::FileSystem {
 
   std::unique_ptr<dos::InputFile> openInput(std::string_view path) override {
     if (kinds_.count(keyOf(path)) > 0) throw dos::Error(dos::ErrorCode::PathFileAccessError, std::string(path));
-    return std::make_unique<Input>(find(path), std::string(path), readPiece_);
+    return std::make_unique<BytesInput>(find(path), std::string(path), readPiece_);
   }
 
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
@@ -118,38 +119,6 @@ class MemoryFileSystem final : public dos::FileSystem {
   std::string hostPath(std::string_view path) override { return std::string(path); }
 
  private:
-  // A file's bytes as they stood when it was opened; a later write to the same name makes new bytes.
-  class Input final : public dos::InputFile {
-   public:
-    Input(std::shared_ptr<const std::string> bytes, std::string path, size_t piece)
-        : bytes_(std::move(bytes)), path_(std::move(path)), piece_(piece) {}
-    size_t read(char* buffer, size_t size) override {
-      const size_t take = std::min({size, bytes_->size() - at_, piece_});
-      std::memcpy(buffer, bytes_->data() + at_, take);
-      at_ += take;
-      return take;
-    }
-    uint64_t skip(uint64_t count) override {
-      const size_t by = static_cast<size_t>(std::min<uint64_t>(count, bytes_->size() - at_));
-      at_ += by;
-      return by;
-    }
-    bool readsAt() const override { return true; }
-    size_t readAt(uint64_t offset, char* buffer, size_t size) override {
-      if (offset >= bytes_->size()) return 0;
-      const size_t take = std::min({size, bytes_->size() - static_cast<size_t>(offset), piece_});
-      std::memcpy(buffer, bytes_->data() + offset, take);
-      return take;
-    }
-    const std::string& path() const override { return path_; }
-
-   private:
-    std::shared_ptr<const std::string> bytes_;
-    size_t at_ = 0;
-    std::string path_;
-    size_t piece_;
-  };
-
   class Output final : public dos::OutputFile {
    public:
     Output(std::shared_ptr<std::string> bytes, std::string path) : bytes_(std::move(bytes)), path_(std::move(path)) {}

@@ -33,6 +33,7 @@
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
 #include "platform/dos/host_files.h"
+#include "bytes_input.h"
 
 namespace testing_support {
 
@@ -309,38 +310,6 @@ class PowerCutDisk {
   } torn_;
 };
 
-// A file of the disk open for reading: its contents as they stood when it was opened.
-class PowerCutInput final : public dos::InputFile {
- public:
-  PowerCutInput(std::shared_ptr<const std::string> bytes, std::string path)
-      : held_(std::move(bytes)), bytes_(*held_), path_(std::move(path)) {}
-  size_t read(char* buffer, size_t size) override {
-    const size_t take = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, take);
-    at_ += take;
-    return take;
-  }
-  uint64_t skip(uint64_t count) override {
-    const size_t by = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
-    at_ += by;
-    return by;
-  }
-  bool readsAt() const override { return true; }
-  size_t readAt(uint64_t offset, char* buffer, size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const size_t take = std::min(size, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, take);
-    return take;
-  }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::shared_ptr<const std::string> held_;
-  const std::string& bytes_;
-  size_t at_ = 0;
-  std::string path_;
-};
-
 class PowerCutOutput final : public dos::HostOutputFile {
  public:
   PowerCutOutput(PowerCutDisk& disk, PowerCutDisk::NodePtr node, std::string hostPath, std::string path)
@@ -435,7 +404,7 @@ class PowerCutHost final : public dos::HostFiles {
       error = static_cast<dos::HostError>(disk_.folders_.count(p) > 0 ? EISDIR : ENOENT);
       return nullptr;
     }
-    return std::make_unique<PowerCutInput>(node->live, dosPath);
+    return std::make_unique<BytesInput>(node->live, dosPath);
   }
   // Every file of this disk is a regular one.
   std::unique_ptr<dos::InputFile> openRegularInput(const std::string& path, const std::string& dosPath,
