@@ -22,6 +22,7 @@
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_record.h"
 #include "import/transfer/drawings.h"
 #include "import/transfer/stick_files.h"
 #include "import/transfer/stick_import.h"
@@ -48,12 +49,12 @@ OptimizationLogEntry logEntryOf(const suite::Installation& site, Registration re
   entry.stickFile = stickFilePath(site);
   entry.registered = registration != Registration::RegisteredBefore;
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kArchiveRecords));
-  suite::CutRecord record;
+  StageRecord record;  // the stages' own records are looked at where they stand, not cut into fields
   while (!in.atEnd()) {
-    suite::readCutRecord(in, record);
+    record.read(in);
     const auto cutCode = static_cast<int64_t>(suite::numericValue(record[suite::field::kCutCode]));
     if (entry.cuts++ == 0) {
-      entry.code = record[suite::field::kOptimizationCode];
+      entry.code = std::string(record[suite::field::kOptimizationCode]);
       entry.firstCutCode = cutCode;
     }
     entry.lastCutCode = cutCode;
