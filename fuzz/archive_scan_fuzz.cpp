@@ -18,22 +18,8 @@
 
 namespace {
 
+using testing_support::KeysInMemory;
 using testing_support::RegistrationKey;
-
-class Keys final : public kestul::KeyList {
- public:
-  explicit Keys(const std::vector<RegistrationKey>& keys) : keys_(keys) {}
-  void rewind() override { next_ = 0; }
-  bool next(RegistrationKey& key) override {
-    if (next_ >= keys_.size()) return false;
-    key = keys_[next_++];
-    return true;
-  }
-
- private:
-  const std::vector<RegistrationKey>& keys_;
-  size_t next_ = 0;
-};
 
 // The keys of the archive's first records (as many as the field rules read whole), some of them
 // chosen by `which`, and one that no record holds.
@@ -85,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
       continue;
     }
-    Keys list(keys);
+    KeysInMemory list(keys);
     if ((kestul::lookUpKeys(file, survey, list, lookup) == kestul::ArchiveMatch::SomeKeyFound) != expected.keyFound)
       std::abort();
   }

@@ -17,12 +17,34 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
+#include "import/archive/archive_lookup.h"
 #include "platform/dos/error.h"
 #include "platform/dos/files.h"
 
 namespace testing_support {
 
 using RegistrationKey = suite::RegistrationKey;
+
+// Keys in memory, in the order given; it counts how often it is rewound.
+class KeysInMemory final : public kestul::KeyList {
+ public:
+  explicit KeysInMemory(std::vector<RegistrationKey> keys) : keys_(std::move(keys)) {}
+  void rewind() override {
+    next_ = 0;
+    ++rewinds_;
+  }
+  bool next(RegistrationKey& key) override {
+    if (next_ >= keys_.size()) return false;
+    key = keys_[next_++];
+    return true;
+  }
+  int rewinds() const { return rewinds_; }
+
+ private:
+  std::vector<RegistrationKey> keys_;
+  size_t next_ = 0;
+  int rewinds_ = 0;
+};
 
 // An archive in memory with positional reads that end short at places of their own (that depend only
 // on the offset, so that any thread may read). It counts the bytes handed out. A read that reaches

@@ -10,26 +10,6 @@ namespace {
 
 using namespace testing_support;
 
-class Keys final : public KeyList {
- public:
-  explicit Keys(std::vector<RegistrationKey> keys) : keys_(std::move(keys)) {}
-  void rewind() override {
-    next_ = 0;
-    ++rewinds_;
-  }
-  bool next(RegistrationKey& key) override {
-    if (next_ >= keys_.size()) return false;
-    key = keys_[next_++];
-    return true;
-  }
-  int rewinds() const { return rewinds_; }
-
- private:
-  std::vector<RegistrationKey> keys_;
-  size_t next_ = 0;
-  int rewinds_ = 0;
-};
-
 RegistrationKey jobKey(int job, const std::string& position = "POS 1") {
   return {"JOB", "REF " + std::to_string(job), "   123", position, "AL-7700"};
 }
@@ -54,7 +34,7 @@ Looked lookUp(const std::string& bytes, const std::vector<RegistrationKey>& keys
   limits.piecesFrom = 0;
   const ArchiveSurvey survey = surveyArchive(file, pool, limits);
   const uint64_t surveyed = file.readBytes();
-  Keys list(keys);
+  KeysInMemory list(keys);
   const ArchiveMatch match = lookUpKeys(file, survey, list);
   return {match, file.readBytes() - surveyed};
 }
@@ -83,10 +63,10 @@ TEST(ArchiveLookupTest, ReadsTheKeyListAgainOnlyForAHit) {
   MemoryArchive file(bytes, 1);
   PiecePool pool(2);
   const ArchiveSurvey survey = surveyArchive(file, pool);
-  Keys miss({jobKey(3, "POS 200"), jobKey(4, "POS 300")});
+  KeysInMemory miss({jobKey(3, "POS 200"), jobKey(4, "POS 300")});
   EXPECT_EQ(lookUpKeys(file, survey, miss), ArchiveMatch::NoKeyFound);
   EXPECT_EQ(miss.rewinds(), 1);
-  Keys hit({jobKey(3, "POS 200"), jobKey(4, "POS 30")});
+  KeysInMemory hit({jobKey(3, "POS 200"), jobKey(4, "POS 30")});
   EXPECT_EQ(lookUpKeys(file, survey, hit), ArchiveMatch::SomeKeyFound);
   EXPECT_EQ(hit.rewinds(), 2);
 }

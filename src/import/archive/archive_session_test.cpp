@@ -13,21 +13,6 @@ namespace {
 
 using namespace testing_support;
 
-class Keys final : public KeyList {
- public:
-  explicit Keys(std::vector<RegistrationKey> keys) : keys_(std::move(keys)) {}
-  void rewind() override { next_ = 0; }
-  bool next(RegistrationKey& key) override {
-    if (next_ >= keys_.size()) return false;
-    key = keys_[next_++];
-    return true;
-  }
-
- private:
-  std::vector<RegistrationKey> keys_;
-  size_t next_ = 0;
-};
-
 RegistrationKey jobKey(int job, int position) {
   return {"JOB", "REF " + std::to_string(job), "   123", "POS " + std::to_string(position), "AL-7700"};
 }
@@ -42,7 +27,7 @@ std::string records(int firstJob, int jobs) {
 class ArchiveSessionTest : public ::testing::Test {
  protected:
   bool registered(ArchiveSession& session, std::vector<RegistrationKey> keys) {
-    Keys list(std::move(keys));
+    KeysInMemory list(std::move(keys));
     return session.check(list).registered;
   }
   fs::path archive() const { return dir.path() / "alakopa.dat"; }

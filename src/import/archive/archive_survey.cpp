@@ -15,8 +15,6 @@ namespace kestul {
 
 namespace {
 
-constexpr uint64_t kFields = suite::kCutRecordFields;
-
 // The runs of consecutive records with one prefix, each noted in the table once it ends.
 class Runs {
  public:

@@ -54,22 +54,6 @@ SurveyLimits inPieces(size_t piece, unsigned held = 2, size_t prefixes = kMostPr
   return limits;
 }
 
-// Keys in memory.
-class Keys final : public KeyList {
- public:
-  explicit Keys(const std::vector<RegistrationKey>& keys) : keys_(keys) {}
-  void rewind() override { next_ = 0; }
-  bool next(RegistrationKey& key) override {
-    if (next_ >= keys_.size()) return false;
-    key = keys_[next_++];
-    return true;
-  }
-
- private:
-  const std::vector<RegistrationKey>& keys_;
-  size_t next_ = 0;
-};
-
 // The survey, and the lookup when the archive is whole, compared with the field rules' reading.
 void expectTheFieldRulesAnswer(const std::string& bytes, const std::vector<RegistrationKey>& keys, const SurveyLimits& limits,
                                unsigned workers, const std::string& where, const LookupLimits& lookup = {}) {
@@ -88,7 +72,7 @@ void expectTheFieldRulesAnswer(const std::string& bytes, const std::vector<Regis
     ASSERT_EQ(wholeRecordsIn(bytes, survey.damage->recordStart), expected.records) << where;
     return;
   }
-  Keys list(keys);
+  KeysInMemory list(keys);
   ASSERT_EQ(lookUpKeys(file, survey, list, lookup) == ArchiveMatch::SomeKeyFound, expected.keyFound) << where;
 }
 
@@ -268,7 +252,7 @@ TEST(ArchiveSurveyTest, SurveyingOnBehindAnAppendEqualsSurveyingAll) {
     EXPECT_EQ(survey.extent.dataEnd, whole.extent.dataEnd);
     for (int job : {0, 9, 10, 17, 18}) {
       const std::vector<RegistrationKey> keys{serialKey(job), {"JOB", "REF " + std::to_string(job), "   123", "POS 1", "x"}};
-      Keys list(keys);
+      KeysInMemory list(keys);
       EXPECT_EQ(lookUpKeys(after, survey, list), job < 18 ? ArchiveMatch::SomeKeyFound : ArchiveMatch::NoKeyFound) << job;
     }
   }
