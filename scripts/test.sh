@@ -14,6 +14,10 @@ if command -v clang++ >/dev/null 2>&1; then "$here/scripts/fuzz.sh" 20; fi
 "$here/scripts/build.sh" "$here/build-test" -DSUITE_FAULT_INJECTION=ON
 ctest --test-dir "$here/build-test" --output-on-failure -j "$jobs"
 
+# Processors older than this one (no AVX2, no POPCNT), emulated by qemu-user: the classifier's tests and a
+# whole import, whose files must be those of the native run.
+"$here/scripts/test-older-processor.sh" "$here/build-test"
+
 # The package: made here always; installed, tried and removed with dpkg where this runs as root (as CI
 # does, on a fresh Debian machine).
 deb="$("$here/scripts/package.sh" | grep '\.deb$')"
