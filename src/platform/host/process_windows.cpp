@@ -63,6 +63,8 @@ struct Started {
   std::optional<EmulatorCommand> emulated;
 };
 
+constexpr int kInternalErrorAttempts = 4;
+
 // Starts the program: the start plan's refusal is thrown naming `shownPath`; a program whose every form
 // of path CreateProcessW refuses for its length is "Bad file name" saying what length works.
 Started start(const std::string& hostProgram, const std::vector<std::string>& arguments, const std::string& shownPath) {
@@ -104,14 +106,20 @@ Started start(const std::string& hostProgram, const std::vector<std::string>& ar
   PROCESS_INFORMATION process{};
   DWORD failure = ERROR_FILE_NOT_FOUND;
   for (const std::wstring& application : win32ProgramPaths(program)) {
-    std::wstring line = commandLine;  // CreateProcessW may write into it
-    if (::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                         &process)) {
-      failure = 0;
-      break;
+    // The system's internal error comes before the program runs (Wine gives it under load): the start
+    // is tried again a few times before it counts.
+    for (int attempt = 1;; ++attempt) {
+      std::wstring line = commandLine;  // CreateProcessW may write into it
+      if (::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+        failure = 0;
+        break;
+      }
+      failure = ::GetLastError();
+      if (failure != ERROR_INTERNAL_ERROR || attempt == kInternalErrorAttempts) break;
+      ::Sleep(200);
     }
-    failure = ::GetLastError();
-    if (!isPathError(failure)) break;  // the form was taken; the program itself is refused
+    if (failure == 0 || !isPathError(failure)) break;  // started, or the form was taken and the program refused
   }
   if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
   if (said != INVALID_HANDLE_VALUE) ::CloseHandle(said);
