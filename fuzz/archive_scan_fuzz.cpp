@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestul::SurveyLimits limits;
   limits.pieceSize = size_t{128} + 64 * (data[0] & 7);
   limits.piecesFrom = 0;
+  limits.workersFrom = 0;
   limits.piecesPerWindow = 1 + ((data[0] >> 3) & 3u);
   limits.overhang = 64;
   kestul::LookupLimits lookup;

@@ -32,6 +32,7 @@ Looked lookUp(const std::string& bytes, const std::vector<RegistrationKey>& keys
   SurveyLimits limits;
   limits.pieceSize = 4096;
   limits.piecesFrom = 0;
+  limits.workersFrom = 0;
   const ArchiveSurvey survey = surveyArchive(file, pool, limits);
   const uint64_t surveyed = file.readBytes();
   KeysInMemory list(keys);

@@ -71,13 +71,14 @@ class Stretch {
         first_(firstLength(start, window_, piece_)),
         longest_(std::max(first_, window_)),
         overhang_(std::max<size_t>(limits.overhang, 64)),
+        workers_(limits.workers),
         hash_(hash),
         note_(note),
         rooms_(pool.workers()),
         ring_(size_t{pool.workers()} + 1) {}
 
   StretchEnd read() {
-    pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); });
+    pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); }, workers_);
     if (error_) std::rethrow_exception(error_);
     return end_;
   }
@@ -370,6 +371,7 @@ class Stretch {
   const size_t first_;    // the first window's length
   const size_t longest_;  // the longest window's
   const size_t overhang_;
+  const unsigned workers_;
   const std::function<uint64_t(std::string_view)>& hash_;
   const NoteRecords& note_;
   std::vector<Room> rooms_;

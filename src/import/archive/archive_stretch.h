@@ -35,6 +35,7 @@ struct StretchLimits {
   size_t window = size_t{512} << 10;  // bytes of a window: a multiple of `piece`
   size_t piece = size_t{64} << 10;   // bytes checked as one: a multiple of 64, 128 at least
   size_t overhang = size_t{16} << 10;  // bytes held behind a window, for the fields 1 to 3 of its last record
+  unsigned workers = 0;                // the pool's workers that read windows, at most (0: all)
 };
 
 // The records a window holds, as its worker found them.

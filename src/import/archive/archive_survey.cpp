@@ -87,6 +87,7 @@ class Survey {
     stretch.piece = limits_.pieceSize;
     stretch.window = limits_.pieceSize * std::max<size_t>(limits_.piecesPerWindow, 1);
     stretch.overhang = limits_.overhang;
+    stretch.workers = survey_.extent.length - start >= limits_.workersFrom ? 0 : 1;
     const StretchEnd end = readStretch(
         file_, pool_, start, stretch, [&](std::string_view text) { return survey_.prefixes.hashOf(text); },
         [&](const FoundRecords& found) {

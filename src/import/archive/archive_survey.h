@@ -9,7 +9,8 @@
 //
 // Records in the strict shape (archive_blocks.h: every field in quotes on a line of its own, texts
 // without quote, CR, LF, NUL or end mark) are read in windows on the pool's workers
-// (archive_stretch.h); everything else is read record by record with the field rules
+// (archive_stretch.h; by the caller alone under 4 MiB); everything else, and an archive under 256 KiB,
+// is read record by record with the field rules
 // (archive_walk.h), from the start of the record the odd bytes are in, and the windows take over again
 // behind them. The answer is the same either way: that of reading the archive field by field from its
 // start.
@@ -37,7 +38,10 @@ struct SurveyLimits {
   // Pieces a worker reads in one window.
   size_t piecesPerWindow = 8;
   // A stretch of the archive shorter than this is read record by record, on the caller's thread.
-  uint64_t piecesFrom = uint64_t{4} << 20;
+  uint64_t piecesFrom = uint64_t{256} << 10;
+  // One shorter than this is read in windows by the caller alone: the other workers' start and their
+  // windows' memory would cost more than they save.
+  uint64_t workersFrom = uint64_t{4} << 20;
   // Bytes held behind each window, for fields 1 to 3 of the records that begin near its end.
   size_t overhang = size_t{16} << 10;
   // For the tests: fewer prefixes kept apart, fewer bits of their hashes.

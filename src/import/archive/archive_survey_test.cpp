@@ -47,6 +47,7 @@ SurveyLimits inPieces(size_t piece, unsigned held = 2, size_t prefixes = kMostPr
   SurveyLimits limits;
   limits.pieceSize = piece;
   limits.piecesFrom = 0;
+  limits.workersFrom = 0;
   limits.piecesPerWindow = held;
   limits.overhang = 64;
   limits.mostPrefixes = prefixes;
