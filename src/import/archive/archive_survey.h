@@ -10,9 +10,8 @@
 // Records in the strict shape (archive_blocks.h: every field in quotes on a line of its own, texts
 // without quote, CR, LF, NUL or end mark) are read in windows on the pool's workers
 // (archive_stretch.h; by the caller alone under 4 MiB); everything else, and an archive under 256 KiB,
-// is read record by record with the field rules
-// (archive_walk.h), from the start of the record the odd bytes are in, and the windows take over again
-// behind them. The answer is the same either way: that of reading the archive field by field from its
+// is read record by record with the field rules (archive_walk.h), from the start of the record the odd
+// bytes are in, and the windows take over again behind them. The answer is the same either way: that of reading the archive field by field from its
 // start.
 //
 // Memory, whatever the archive's size: for each worker a window (archive_stretch.h: some 0.6 MiB, a
