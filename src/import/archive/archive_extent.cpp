@@ -1,9 +1,6 @@
 #include "import/archive/archive_extent.h"
 
-#include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <exception>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,66 +23,10 @@ uint64_t fnv1a(uint64_t hash, const char* bytes, size_t size) {
   return hash;
 }
 
-// What the pieces read tell: where the first 1Ah is, or where the file ended without one.
-struct PieceEnd {
-  bool mark = false;
-  uint64_t at = 0;  // the mark's offset, or the file's end
-};
-
-// The archive in pieces on the pool's workers, each piece looked through for the mark. The first
-// piece (in file order) that holds a mark, ends short or fails to be read decides; the handing out
-// stops behind any such piece, and every piece before it is read whole.
-PieceEnd measureInPieces(dos::InputFile& archive, PiecePool& pool, size_t size) {
-  std::vector<std::vector<char>> buffers(pool.workers(), std::vector<char>(size));
-  std::mutex lock;
-  size_t decisive = SIZE_MAX;  // the first piece that ends the reading, under `lock`
-  PieceEnd end;
-  std::exception_ptr error;
-  pool.run(0, SIZE_MAX, [&](size_t index, unsigned worker) {
-    PieceEnd found;
-    std::exception_ptr failed;
-    const uint64_t start = uint64_t{index} * size;
-    try {
-      char* bytes = buffers[worker].data();
-      const size_t got = readFully(archive, start, bytes, size);
-      if (const void* mark = std::memchr(bytes, dos::kEndOfFileMark, got)) {
-        found = {true, start + static_cast<uint64_t>(static_cast<const char*>(mark) - bytes)};
-      } else if (got < size) {
-        found = {false, start + got};
-      } else {
-        return true;
-      }
-    } catch (...) {
-      failed = std::current_exception();
-    }
-    std::lock_guard<std::mutex> hold(lock);
-    if (index < decisive) {
-      decisive = index;
-      end = found;
-      error = failed;
-    }
-    return false;
-  });
-  if (error) std::rethrow_exception(error);
-  return end;
-}
-
 }  // namespace
 
-ArchiveExtent measureArchive(dos::InputFile& archive, PiecePool* pool, const MeasureLimits& limits) {
+ArchiveExtent measureArchive(dos::InputFile& archive) {
   ArchiveExtent extent;
-  char last;
-  if (pool != nullptr && pool->workers() > 1 && archive.readsAt() &&
-      (limits.piecesFrom == 0 || archive.readAt(limits.piecesFrom - 1, &last, 1) == 1)) {
-    const PieceEnd end = measureInPieces(archive, *pool, (std::max<size_t>(limits.pieceSize, 128) + 63) / 64 * 64);
-    if (end.mark) {
-      extent.dataEnd = end.at;
-      extent.length = archive.skip(kToTheEnd);
-      return extent;
-    }
-    // Read on from where the pieces ended, as the file may have grown since.
-    extent.length = archive.skip(end.at);
-  }
   std::vector<char> buffer(size_t{1} << 18);
   for (;;) {
     const size_t got = archive.read(buffer.data(), buffer.size());
@@ -136,9 +77,9 @@ void refuseStrayEndMark(const ArchiveExtent& extent, std::string_view archive) {
   }
 }
 
-ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive, PiecePool* pool) {
+ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive) {
   std::unique_ptr<dos::InputFile> in = files.openInput(archive);
-  const ArchiveExtent extent = measureArchive(*in, pool);
+  const ArchiveExtent extent = measureArchive(*in);
   refuseStrayEndMark(extent, archive);
   return extent;
 }

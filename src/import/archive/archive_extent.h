@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "import/archive/archive_pool.h"
 #include "platform/dos/files.h"
 
 namespace kestul {
@@ -22,15 +21,9 @@ struct ArchiveExtent {
   uint64_t dataEnd = 0;  // the offset of the first 1Ah, or `length` when there is none
 };
 
-struct MeasureLimits {
-  size_t pieceSize = size_t{256} << 10;      // bytes of a piece, 128 at least
-  uint64_t piecesFrom = uint64_t{4} << 20;   // a shorter file is read from start to end on the caller's thread
-};
-
 // Reads the archive from its start up to its first 1Ah, and skips what follows it. A missing file
-// is "File not found" naming it. With a pool, a long file that has positional reads is read in
-// pieces on its workers (archive_pool.h): the first 1Ah is then the first any piece holds.
-ArchiveExtent measureArchive(dos::InputFile& archive, PiecePool* pool = nullptr, const MeasureLimits& limits = {});
+// is "File not found" naming it.
+ArchiveExtent measureArchive(dos::InputFile& archive);
 
 // The length of the file; nothing of it is read.
 uint64_t lengthOf(dos::InputFile& archive);
@@ -64,6 +57,6 @@ std::string describeDataEnd(const ArchiveExtent& extent);
 void refuseStrayEndMark(const ArchiveExtent& extent, std::string_view archive);
 
 // Measures the archive (which must exist) and refuses it as refuseStrayEndMark does.
-ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive, PiecePool* pool = nullptr);
+ArchiveExtent requireAppendableArchive(dos::FileSystem& files, std::string_view archive);
 
 }  // namespace kestul

@@ -90,33 +90,6 @@ TEST_F(ArchiveExtentTest, ChecksumsTheSpanBeforeAPointAndNothingBeforeIt) {
   EXPECT_NE(checksumOf(tail, tail.size()), checksumOf("u" + tail.substr(1), tail.size()));
 }
 
-// Read in pieces of 128 bytes on three threads, a host file has the extent that reading it from start
-// to end gives, wherever the first mark lies: on a piece's edge or beside it, in the first or the
-// last piece, behind the end of a file that ends on an edge.
-TEST_F(ArchiveExtentTest, PiecesFindTheFirstMarkWhereverItLies) {
-  PiecePool pool(3);
-  const MeasureLimits pieces{128, 0};
-  for (size_t length : {size_t{0}, size_t{1}, size_t{127}, size_t{128}, size_t{129}, size_t{1280}, size_t{1300}}) {
-    std::vector<std::optional<size_t>> marks{std::nullopt};
-    for (size_t at : {size_t{0}, size_t{127}, size_t{128}, size_t{129}, size_t{640}, size_t{1279}, size_t{1280}, size_t{1299}})
-      if (at < length) marks.push_back(at);
-    for (const std::optional<size_t>& mark : marks) {
-      std::string bytes(length, 'a');
-      if (mark) {
-        bytes[*mark] = '\x1A';
-        if (*mark + 200 < length) bytes[*mark + 200] = '\x1A';  // a second mark changes nothing
-      }
-      SCOPED_TRACE("length " + std::to_string(length) + ", mark " + (mark ? std::to_string(*mark) : "none"));
-      const ArchiveExtent extent = measureArchive(*open(bytes), &pool, pieces);
-      const ArchiveExtent expected = measure(bytes);
-      EXPECT_EQ(extent.length, length);
-      EXPECT_EQ(extent.dataEnd, mark.value_or(length));
-      EXPECT_EQ(extent.length, expected.length);
-      EXPECT_EQ(extent.dataEnd, expected.dataEnd);
-    }
-  }
-}
-
 TEST_F(ArchiveExtentTest, AStrayMarkRefusesTheAppendNamingTheArchiveAndTheOffset) {
   writeFile(file(), "\"1\"\r\n\x1A" + std::string(200, ' '));
   std::optional<std::string> message;

@@ -1,6 +1,5 @@
-// The workers that read the cut archive in pieces (InputFile::readAt): one pool for every pass that
-// reads it so, the start-up survey (archive_survey.h), the end-mark measure (archive_extent.h) and
-// the lookups of the duplicate check (archive_lookup.h).
+// The workers that read the cut archive in pieces (InputFile::readAt): the start-up survey's
+// (archive_survey.h, archive_stretch.h), one pool for the import's run (archive_session.h).
 //
 // The calling thread is worker 0 and takes pieces like the others; the pool starts the other
 // workers' threads the first time a run wants more than one worker, so a pool of one worker, or one
@@ -22,8 +21,9 @@
 
 namespace kestul {
 
-// The most workers a pool has: each holds a few pieces of the archive in memory (the survey holds
-// four of 256 KiB for each worker), which bounds the memory of a pass.
+// The most workers a pool has: each holds a part of the archive in memory (the survey a window of
+// 512 KiB with its boundaries and records, some 0.6 MiB, for each worker), which bounds the memory of
+// a pass.
 inline constexpr unsigned kMostWorkers = 8;
 
 class PiecePool {
