@@ -14,8 +14,10 @@
 // function table, chosen by the level in use, so no other code runs those instructions.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define SUITE_BLOCKS_SSE2 1
@@ -66,9 +68,14 @@ inline uint64_t prefixXor(uint64_t x) {
 struct PortableLanes {
   static constexpr size_t kBytes = 8;
   using Vector = uint64_t;
+  // Byte i of the word is p[i] (one load where the processor is little-endian).
   static Vector load(const char* p) {
     uint64_t v = 0;
-    for (size_t i = 0; i < kBytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, p, sizeof v);
+    } else {
+      for (size_t i = 0; i < kBytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     return v;
   }
   // Bit i set when byte i of `v` is `c`.
@@ -83,6 +90,15 @@ struct PortableLanes {
     return static_cast<uint32_t>(((zero >> 7) * 0x0102040810204080) >> 56);
   }
   static uint64_t prefixXor(uint64_t x) { return blocks::prefixXor(x); }
+
+  // The same comparisons kept as lanes (80h in each byte that is `c`), to be combined before their
+  // bits are taken.
+  static Vector lanesEqual(Vector v, char c) { return zeroBytes(v ^ (kOnes * static_cast<unsigned char>(c))); }
+  static Vector both(Vector a, Vector b) { return a & b; }
+  static Vector either(Vector a, Vector b) { return a | b; }
+  static Vector none() { return 0; }
+  static uint32_t bitsOf(Vector lanes) { return static_cast<uint32_t>(((lanes >> 7) * 0x0102040810204080) >> 56); }
+  static bool any(Vector lanes) { return lanes != 0; }
 
  private:
   static constexpr uint64_t kOnes = 0x0101010101010101;
@@ -106,6 +122,12 @@ struct Sse2Lanes {
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)))));
   }
   static uint64_t prefixXor(uint64_t x) { return blocks::prefixXor(x); }
+  static Vector lanesEqual(Vector v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector none() { return _mm_setzero_si128(); }
+  static uint32_t bitsOf(Vector lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(lanes)); }
+  static bool any(Vector lanes) { return _mm_movemask_epi8(lanes) != 0; }
 };
 #endif
 
@@ -127,6 +149,12 @@ struct Avx2Lanes {
     return static_cast<uint64_t>(_mm_cvtsi128_si64(
         _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
   }
+  static Vector lanesEqual(Vector v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); }
+  static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector none() { return _mm256_setzero_si256(); }
+  static uint32_t bitsOf(Vector lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
+  static bool any(Vector lanes) { return _mm256_testz_si256(lanes, lanes) == 0; }
 };
 SUITE_BLOCKS_AVX2_END
 #endif
