@@ -39,13 +39,17 @@ SUITE_BLOCKS_AVX2_END
 
 }  // namespace
 
-void recordPrefixes(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, RecordPrefixes& out) {
+size_t recordStarts(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, uint32_t* start) {
   switch (suite::blocks::level()) {
 #if SUITE_BLOCKS_AVX2
-    case suite::blocks::Level::Avx2: return avx2::recordPrefixes(bits, counts, blocks, want, out);
+    case suite::blocks::Level::Avx2: return avx2::recordStarts(bits, counts, blocks, want, start);
 #endif
-    default: return portable::recordPrefixes(bits, counts, blocks, want, out);
+    default: return portable::recordStarts(bits, counts, blocks, want, start);
   }
+}
+
+size_t boundaryAt(const uint64_t* bits, const uint32_t* counts, size_t blocks, size_t from, uint64_t n) {
+  return portable::boundaryAt(bits, counts, blocks, from, n);
 }
 
 StrictPiece checkStrictPiece(const char* data, size_t blocks, bool atStart, uint64_t* bits, uint32_t* counts,

@@ -36,15 +36,12 @@ inline constexpr uint64_t kRecordFields = 33;
 // The records that begin in `blocks` blocks checked by checkStrictPiece (`counts` holding one more
 // place, the count behind the last block): behind the boundary numbered `want` (counting the first
 // block's first boundary as 0) and every 33rd behind it, 3 bytes behind each (a quote, CR, LF and the
-// record's first quote), and where the fields 1 to 3 of each end (behind the closing quote of the
-// third boundary from there). Offsets count from the first block's first byte; when the last
-// record's fields 1 to 3 end behind the blocks, its end is not given (lastOpen).
-struct RecordPrefixes {
-  uint32_t* start;  // room for one per 128 bytes
-  uint32_t* end;    // the same
-  size_t found = 0;
-  bool lastOpen = false;
-};
-void recordPrefixes(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, RecordPrefixes& out);
+// record's first quote). Offsets count from the first block's first byte; `start` has room for one
+// per 128 bytes.
+size_t recordStarts(const uint64_t* bits, const uint32_t* counts, size_t blocks, uint64_t want, uint32_t* start);
+
+// The offset of the closing quote of the boundary numbered `n` in those blocks, looked for from block
+// `from` on (whose count is at most `n`), or SIZE_MAX when they hold fewer.
+size_t boundaryAt(const uint64_t* bits, const uint32_t* counts, size_t blocks, size_t from, uint64_t n);
 
 }  // namespace kestul

@@ -55,7 +55,6 @@ struct alignas(128) Room {
   std::vector<uint64_t> bits;            // the boundaries of the window's blocks
   std::vector<uint32_t> counts;          // and how many stand before each block (and behind the last)
   std::vector<uint32_t> starts;          // where its records start
-  std::vector<uint32_t> ends;            // and where their fields 1 to 3 end
   Outcome outcome;
 };
 
@@ -170,25 +169,36 @@ class Stretch {
     FoundRecords& found = outcome.found;
     found.runs.clear();
     const size_t most = blocks / 2 + 2;
-    if (room.starts.size() < most) {
-      room.starts.resize(most);
-      room.ends.resize(most);
-    }
+    if (room.starts.size() < most) room.starts.resize(most);
     const uint64_t first = before % kFields;  // the number of the window's first boundary, modulo 33
-    RecordPrefixes marks{room.starts.data(), room.ends.data()};
-    recordPrefixes(room.bits.data(), room.counts.data(), blocks, (kFields - 1 + kFields - first) % kFields, marks);
+    const uint64_t want = (kFields - 1 + kFields - first) % kFields;
+    const uint64_t* bits = room.bits.data();
+    const uint32_t* counts = room.counts.data();
+    const size_t starts = recordStarts(bits, counts, blocks, want, room.starts.data());
     const char* bytes = room.bytes;
     const char* held = room.held;
+    const size_t strictEnd = outcome.strict;
     std::string_view firstText, last;
     uint64_t count = 0;
-    // A record starts at bytes[from], its fields 1 to 3 end at `end` (0: look for it); false when they
-    // end beyond the bytes held.
-    auto take = [&](size_t from, size_t end) {
+    constexpr uint64_t kNoBoundary = UINT64_MAX;
+    // A record starts at bytes[from], behind the boundary numbered `behind` (kNoBoundary: at the
+    // stretch's first byte); false when its fields 1 to 3 end beyond the bytes held.
+    auto take = [&](size_t from, uint64_t behind) {
+      // The prefix of the record before, byte for byte and closing at a boundary: in the strict
+      // shape every quote of those bytes stands at a boundary, as in the record before, so they hold
+      // the same three fields. (Most records share their job's prefix with the one before.)
+      if (count > 0 && from + last.size() <= strictEnd && ((bits[(from + last.size() - 1) / 64] >> ((from + last.size() - 1) % 64)) & 1) != 0 &&
+          std::memcmp(bytes + from, last.data(), last.size()) == 0) {
+        found.lastStart = at + from;
+        ++count;
+        return true;
+      }
+      const size_t end = behind == kNoBoundary ? SIZE_MAX : boundaryAt(bits, counts, blocks, (from - 3) / 64, behind + 3);
       const char* close;
-      if (end != 0) {
-        close = bytes + end - 1;
+      if (end != SIZE_MAX) {
+        close = bytes + end;
       } else {
-        // Behind each closing quote stand CR, LF and a quote.
+        // Beyond the strict blocks: behind each closing quote stand CR, LF and a quote.
         close = bytes + from;
         for (int f = 0; f < 3 && close != nullptr; ++f) {
           const char* next = f == 0 ? close + 1 : close + 4;
@@ -213,11 +223,9 @@ class Stretch {
       ++count;
       return true;
     };
-    if (w != 0 || take(0, 0)) {
-      for (size_t i = 0; i < marks.found; ++i) {
-        const bool open = marks.lastOpen && i + 1 == marks.found;
-        if (!take(marks.start[i], open ? 0 : marks.end[i])) break;
-      }
+    if (w != 0 || take(0, kNoBoundary)) {
+      for (size_t i = 0; i < starts; ++i)
+        if (!take(room.starts[i], want + kFields * i)) break;
     }
     found.count = count;
     if (count == 0) return;

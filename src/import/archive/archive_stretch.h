@@ -16,7 +16,7 @@
 // 3 reach beyond the bytes held; the record-by-record reading (archive_walk.h) takes over there.
 //
 // Memory: for each worker a copy of its window with the overhang, the window's boundary bits (an
-// eighth of its size) and record offsets (a sixteenth).
+// eighth of its size) and record starts (a thirty-second).
 #pragma once
 
 #include <cstddef>
