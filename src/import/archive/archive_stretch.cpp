@@ -74,7 +74,7 @@ class Stretch {
         hash_(hash),
         note_(note),
         rooms_(pool.workers()),
-        ring_(size_t{pool.workers()} + 1) {}
+        ring_(kRingPerWorker * size_t{pool.workers()} + 1) {}
 
   StretchEnd read() {
     pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); }, workers_);
@@ -387,6 +387,10 @@ class Stretch {
   std::mutex lock_;
   std::condition_variable freed_;  // a place in the ring is free
   std::atomic<uint64_t> moves_{0};  // raised whenever a window's count or outcome comes in
+  // Places for the windows taken and not yet handed over: four for each worker, so that the workers
+  // whose windows are done go on while a slow one (a read that waited, a processor taken away for a
+  // while) holds up the handing over; a place keeps only a window's findings, not its bytes.
+  static constexpr size_t kRingPerWorker = 4;
   std::vector<Slot> ring_;
   size_t countedTo_ = 0;
   uint64_t countedFields_ = 0;
