@@ -21,9 +21,9 @@
 
 namespace kestul {
 
-// The most workers a pool has: each holds a part of the archive in memory (the survey a window of
-// 512 KiB with its boundaries and records, some 0.6 MiB, for each worker), which bounds the memory of
-// a pass.
+// The most workers a pool has: each holds a part of the archive in memory (the survey two windows of
+// 256 KiB with their boundaries and records, some 0.6 MiB, for each worker), which bounds the memory
+// of a pass.
 inline constexpr unsigned kMostWorkers = 8;
 
 class PiecePool {
@@ -41,12 +41,15 @@ class PiecePool {
   // workers() - 1) tells the worker's own buffers apart. `work` runs without any lock held, must not
   // throw (it keeps its errors with its findings) and returns false to stop the handing out of the
   // pieces behind its own; pieces handed out before that are still done.
+  // `done(worker)`, when given, runs on each worker that took part once it takes no more pieces, before
+  // run() returns (for what a worker keeps from one piece to the next).
   using Work = std::function<bool(size_t piece, unsigned worker)>;
-  void run(size_t first, size_t last, const Work& work, unsigned wanted = 0);
+  using Done = std::function<void(unsigned worker)>;
+  void run(size_t first, size_t last, const Work& work, unsigned wanted = 0, const Done* done = nullptr);
 
  private:
   void serve(unsigned worker);
-  void take(const Work& work, unsigned worker);
+  void take(const Work& work, const Done* done, unsigned worker);
 
   // Invariants. round_ counts the runs that wanted helping threads; the caller sets work_, helpers_,
   // busy_, next_ and last_ before it raises round_ (under lock_, so that a thread asleep on started_
@@ -64,6 +67,7 @@ class PiecePool {
   std::condition_variable started_;
   std::condition_variable finished_;
   const Work* work_ = nullptr;
+  const Done* done_ = nullptr;
   std::atomic<uint64_t> round_{0};
   unsigned helpers_ = 0;  // threads taking part in the current round
   std::atomic<unsigned> busy_{0};

@@ -46,9 +46,9 @@ struct Outcome {
   std::exception_ptr error;
 };
 
-// One worker's room, kept from window to window; on cache lines of its own, as each worker writes
-// to its room all the time.
-struct alignas(128) Room {
+// One window as a worker holds it: its bytes, its boundaries, its records and what it found.
+struct Held {
+  size_t window = 0;
   std::vector<char> copy;                // the window's bytes, the 64 before them and the overhang
   const char* bytes = nullptr;           // the window's first byte; the 64 before it are held too
   const char* held = nullptr;            // the end of the bytes held
@@ -56,6 +56,14 @@ struct alignas(128) Room {
   std::vector<uint32_t> counts;          // and how many stand before each block (and behind the last)
   std::vector<uint32_t> starts;          // where its records start
   Outcome outcome;
+};
+
+// One worker's room, kept from window to window: two windows, so that the worker reads and checks
+// its next window while the last one waits for the counts of the windows before it. On cache lines
+// of its own, as each worker writes to its room all the time.
+struct alignas(128) Room {
+  Held windows[2];
+  Held* waiting = nullptr;  // a window read and counted, its records not yet found
 };
 
 class Stretch {
@@ -77,17 +85,26 @@ class Stretch {
         ring_(kRingPerWorker * size_t{pool.workers()} + 1) {}
 
   StretchEnd read() {
-    pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); }, workers_);
+    const PiecePool::Done done = [&](unsigned worker) { finishWaiting(rooms_[worker]); };
+    pool_.run(0, SIZE_MAX, [&](size_t w, unsigned worker) { return window(w, rooms_[worker]); }, workers_, &done);
     if (error_) std::rethrow_exception(error_);
     return end_;
   }
 
  private:
   // --- One window: read and checked, counted, its records found, handed over -----------------
+  //
+  // A worker whose window must wait for the counts before it keeps it waiting in its room and reads
+  // its next window meanwhile, then finds the records of the waiting one; it holds two windows at
+  // most. It reads the next one only when that has a place in the ring at once: the places may all
+  // be taken by windows behind its waiting one, which only this worker can hand over.
 
   bool window(size_t w, Room& room) {
-    if (!roomFor(w)) return false;
-    Outcome& outcome = room.outcome;
+    if (room.waiting != nullptr && !placedNow(w) && !finishWaiting(room)) return false;
+    if (room.waiting == nullptr && !roomFor(w)) return false;
+    Held& held = room.waiting == &room.windows[0] ? room.windows[1] : room.windows[0];
+    held.window = w;
+    Outcome& outcome = held.outcome;
     outcome.at = from(w);
     outcome.length = lengthOf(w);
     outcome.strict = 0;
@@ -96,22 +113,44 @@ class Stretch {
     outcome.found.count = 0;
     uint64_t boundaries = 0;
     try {
-      hold(room, w, outcome.at, outcome.length);
-      outcome.strict = checkPieces(room, w, outcome.length, boundaries);
+      hold(held, w, outcome.at, outcome.length);
+      outcome.strict = checkPieces(held, w, outcome.length, boundaries);
     } catch (...) {
       outcome.error = std::current_exception();
       outcome.strict = 0;
     }
     uint64_t before = 0;
-    if (!counted(w, boundaries, outcome.strict < outcome.length || outcome.error, before)) return false;
+    const Count count = counted(w, boundaries, outcome.strict < outcome.length || outcome.error, before);
+    if (room.waiting != nullptr && !finishWaiting(room)) return false;
+    if (count == Count::Beyond) return false;
+    if (count == Count::Known) return finish(held, before);
+    room.waiting = &held;
+    return true;
+  }
+
+  // The room's waiting window, if any: once every window before it is counted, its records found and
+  // handed over. False when the stretch ends at it or before it.
+  bool finishWaiting(Room& room) {
+    if (room.waiting == nullptr) return true;
+    Held& held = *room.waiting;
+    room.waiting = nullptr;
+    uint64_t before = 0;
+    if (!countedBefore(held.window, before)) return false;
+    return finish(held, before);
+  }
+
+  // A counted window's records, found behind the `before` boundaries of the windows before it, and
+  // handed over; false when the stretch ends at it or before it.
+  bool finish(Held& held, uint64_t before) {
+    Outcome& outcome = held.outcome;
     if (outcome.strict > 0 && !outcome.error) {
       try {
-        records(room, w, before);
+        records(held, held.window, before);
       } catch (...) {
         outcome.error = std::current_exception();
       }
     }
-    return finished(w, outcome);
+    return finished(held.window, outcome);
   }
 
   // The windows: the first from the stretch's start to the next multiple of the window size (a piece
@@ -128,7 +167,7 @@ class Stretch {
 
   // The window's bytes with the 64 before it (none before the stretch's first) and the overhang,
   // copied into the room.
-  void hold(Room& room, size_t w, uint64_t at, size_t length) {
+  void hold(Held& room, size_t w, uint64_t at, size_t length) {
     const size_t before = w == 0 ? 0 : 64;
     if (room.copy.size() < 64 + longest_ + overhang_) room.copy.resize(64 + longest_ + overhang_);
     char* to = room.copy.data() + 64 - before;
@@ -143,7 +182,7 @@ class Stretch {
 
   // Checks the window's pieces in order up to the first one not held whole or not strict; returns the
   // bytes of those that are strict, and their boundaries in `boundaries`.
-  size_t checkPieces(Room& room, size_t w, size_t length, uint64_t& boundaries) const {
+  size_t checkPieces(Held& room, size_t w, size_t length, uint64_t& boundaries) const {
     size_t k = 0;
     for (; k < length; k += piece_) {
       const size_t size = std::min(piece_, length - k);
@@ -162,7 +201,7 @@ class Stretch {
   // The records that begin in the window's strict blocks: behind its boundaries whose number in the
   // stretch is 32 modulo 33 (the stretch's first window also at its first byte), the ends of their
   // fields 1 to 3 (the boundaries numbered 2 modulo 33), and the runs of their prefixes.
-  void records(Room& room, size_t w, uint64_t before) {
+  void records(Held& room, size_t w, uint64_t before) {
     Outcome& outcome = room.outcome;
     const uint64_t at = outcome.at;
     const size_t blocks = outcome.strict / 64;
@@ -238,7 +277,13 @@ class Stretch {
   //
   // Invariants, under lock_. Windows are handed out in order (the pool's next piece); slot w % R of
   // ring_ (R places) holds window w from when its worker takes it until it is handed over, and a worker
-  // takes window w only once window w - R is handed over (roomFor). countedTo_ is the first window
+  // takes window w only once window w - R is handed over (roomFor); a worker that keeps a window
+  // waiting takes a place only when one is free at once (placedNow) and otherwise finishes its waiting
+  // window first, so no worker waits for a place that only its own window can free. A window is
+  // counted (its slot filled) as soon as it is read and checked; the windows before a counted one all
+  // have places (they are taken in order), so their workers count them without waiting for anything
+  // but the counts of windows further before: the waits never go round in a circle, and each worker
+  // finishes its waiting window before it takes no more (the pool's `done`). countedTo_ is the first window
   // whose count is not in with every one before it, countedFields_ the boundaries before it; the
   // windows before it have their `before` set, and each one's worker is woken on its slot's condition
   // when it is. handedOver_ is the first window not yet handed over; the windows before it have been
@@ -287,10 +332,18 @@ class Stretch {
     return stop_ >= w;
   }
 
-  // Window w's count is in; waits until every window before it is counted. False when a window before
-  // it ends the stretch.
-  bool counted(size_t w, uint64_t boundaries, bool stops, uint64_t& before) {
-    std::unique_lock<std::mutex> hold(lock_);
+  // Whether window w has a place in the ring now (and no window before it ends the stretch).
+  bool placedNow(size_t w) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return stop_ >= w && w < handedOver_ + ring_.size();
+  }
+
+  enum class Count { Known, NotYet, Beyond };
+
+  // Window w's count is in. Known, with `before`, when every window before it is counted; Beyond when
+  // a window before it ends the stretch.
+  Count counted(size_t w, uint64_t boundaries, bool stops, uint64_t& before) {
+    std::lock_guard<std::mutex> hold(lock_);
     Slot& slot = ring_[w % ring_.size()];
     slot.window = w;
     slot.boundaries = boundaries;
@@ -308,6 +361,17 @@ class Stretch {
       if (&next != &slot) next.known.notify_one();
     }
     moves_.fetch_add(1, std::memory_order_release);
+    if (stop_ < w) return Count::Beyond;
+    if (!slot.beforeKnown) return Count::NotYet;
+    before = slot.before;
+    return Count::Known;
+  }
+
+  // Waits until every window before the counted window w is counted; false when a window before it
+  // ends the stretch.
+  bool countedBefore(size_t w, uint64_t& before) {
+    std::unique_lock<std::mutex> hold(lock_);
+    Slot& slot = ring_[w % ring_.size()];
     await(hold, slot.known, [&] { return stop_ < w || slot.beforeKnown; });
     before = slot.before;
     return stop_ >= w;

@@ -5,18 +5,18 @@
 // A window is read in one go by one worker: its bytes read and checked and their field boundaries
 // found (counted), then, once the boundaries of every window before it are counted (which says where
 // its records begin), its records and the ends of their fields 1 to 3 found, and at last, in the
-// archive's order, what it found handed to the caller. A worker holds one window at a time, so a
-// window waits only for the few before it that other workers hold.
+// archive's order, what it found handed to the caller. A worker holds two windows at most: while one
+// waits for the counts of the windows before it, the worker reads and checks its next one.
 //
-// The windows are 512 KiB, so that a worker finds the records of its window while its bytes are
-// still in the processor's cache.
+// The windows are 256 KiB, so that a worker finds the records of its window while its bytes are
+// still in the processor's cache, and its two windows take the memory that one of 512 KiB did.
 //
 // The stretch ends at the first piece that is not strict or not held whole (the data's end, an end
 // mark, a record that is not of the append's shape), at a read error, or at a record whose fields 1 to
 // 3 reach beyond the bytes held; the record-by-record reading (archive_walk.h) takes over there.
 //
-// Memory: for each worker a copy of its window with the overhang, the window's boundary bits (an
-// eighth of its size) and record starts (a thirty-second).
+// Memory: for each worker, for each of its two windows, a copy of the window with the overhang, its
+// boundary bits (an eighth of its size) and record starts (a thirty-second).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@
 namespace kestul {
 
 struct StretchLimits {
-  size_t window = size_t{512} << 10;  // bytes of a window: a multiple of `piece`
+  size_t window = size_t{256} << 10;  // bytes of a window: a multiple of `piece`
   size_t piece = size_t{64} << 10;   // bytes checked as one: a multiple of 64, 128 at least
   size_t overhang = size_t{16} << 10;  // bytes held behind a window, for the fields 1 to 3 of its last record
   unsigned workers = 0;                // the pool's workers that read windows, at most (0: all)

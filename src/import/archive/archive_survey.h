@@ -14,8 +14,8 @@
 // bytes are in, and the windows take over again behind them. The answer is the same either way: that of reading the archive field by field from its
 // start.
 //
-// Memory, whatever the archive's size: for each worker a window (archive_stretch.h: some 0.6 MiB, a
-// copy of its bytes with their boundary bits and record offsets), the walker's 64 KiB, and the prefix
+// Memory, whatever the archive's size: for each worker two windows (archive_stretch.h: some 0.6 MiB,
+// copies of their bytes with their boundary bits and record offsets), the walker's 64 KiB, and the prefix
 // table (archive_prefixes.h: 1.5 MiB at most).
 #pragma once
 
@@ -35,7 +35,7 @@ struct SurveyLimits {
   // Bytes checked as one (archive_stretch.h): a multiple of 64, 128 at least.
   size_t pieceSize = size_t{64} << 10;
   // Pieces a worker reads in one window.
-  size_t piecesPerWindow = 8;
+  size_t piecesPerWindow = 4;
   // A stretch of the archive shorter than this is read record by record, on the caller's thread.
   uint64_t piecesFrom = uint64_t{256} << 10;
   // One shorter than this is read in windows by the caller alone: the other workers' start and their
