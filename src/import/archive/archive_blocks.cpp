@@ -48,6 +48,7 @@ size_t recordStarts(const uint64_t* bits, const uint32_t* counts, size_t blocks,
   }
 }
 
+// Looked up only for a record that begins a new prefix, a few in a window: one version does.
 size_t boundaryAt(const uint64_t* bits, const uint32_t* counts, size_t blocks, size_t from, uint64_t n) {
   return portable::boundaryAt(bits, counts, blocks, from, n);
 }
