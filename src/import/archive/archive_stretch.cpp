@@ -145,7 +145,7 @@ class Stretch {
     Outcome& outcome = held.outcome;
     if (outcome.strict > 0 && !outcome.error) {
       try {
-        records(held, held.window, before);
+        records(held, before);
       } catch (...) {
         outcome.error = std::current_exception();
       }
@@ -166,56 +166,57 @@ class Stretch {
   }
 
   // The window's bytes with the 64 before it (none before the stretch's first) and the overhang,
-  // copied into the room.
-  void hold(Held& room, size_t w, uint64_t at, size_t length) {
+  // copied into `window`.
+  void hold(Held& window, size_t w, uint64_t at, size_t length) {
     const size_t before = w == 0 ? 0 : 64;
-    if (room.copy.size() < 64 + longest_ + overhang_) room.copy.resize(64 + longest_ + overhang_);
-    char* to = room.copy.data() + 64 - before;
+    if (window.copy.size() < 64 + longest_ + overhang_) window.copy.resize(64 + longest_ + overhang_);
+    char* to = window.copy.data() + 64 - before;
     const size_t got = readFully(file_, at - before, to, before + length + overhang_);
-    room.bytes = room.copy.data() + 64;
-    room.held = got < before ? room.bytes : to + got;
-    if (room.bits.size() < longest_ / 64) {
-      room.bits.resize(longest_ / 64);
-      room.counts.resize(longest_ / 64 + 1);
+    window.bytes = window.copy.data() + 64;
+    window.held = got < before ? window.bytes : to + got;
+    if (window.bits.size() < longest_ / 64) {
+      window.bits.resize(longest_ / 64);
+      window.counts.resize(longest_ / 64 + 1);
     }
   }
 
   // Checks the window's pieces in order up to the first one not held whole or not strict; returns the
   // bytes of those that are strict, and their boundaries in `boundaries`.
-  size_t checkPieces(Held& room, size_t w, size_t length, uint64_t& boundaries) const {
+  size_t checkPieces(Held& window, size_t w, size_t length, uint64_t& boundaries) const {
     size_t k = 0;
     for (; k < length; k += piece_) {
       const size_t size = std::min(piece_, length - k);
-      const char* piece = room.bytes + k;
-      if (room.held - piece < static_cast<ptrdiff_t>(size + 64)) break;
-      const StrictPiece shape = checkStrictPiece(piece, size / 64, w == 0 && k == 0, room.bits.data() + k / 64,
-                                                 room.counts.data() + k / 64, static_cast<uint32_t>(boundaries));
+      const char* piece = window.bytes + k;
+      if (window.held - piece < static_cast<ptrdiff_t>(size + 64)) break;
+      const StrictPiece shape = checkStrictPiece(piece, size / 64, w == 0 && k == 0, window.bits.data() + k / 64,
+                                                 window.counts.data() + k / 64, static_cast<uint32_t>(boundaries));
       if (!shape.strict) break;
       boundaries += shape.boundaries;
     }
     k = std::min(k, length);
-    room.counts[k / 64] = static_cast<uint32_t>(boundaries);  // behind the last strict block
+    window.counts[k / 64] = static_cast<uint32_t>(boundaries);  // behind the last strict block
     return k;
   }
 
   // The records that begin in the window's strict blocks: behind its boundaries whose number in the
   // stretch is 32 modulo 33 (the stretch's first window also at its first byte), the ends of their
   // fields 1 to 3 (the boundaries numbered 2 modulo 33), and the runs of their prefixes.
-  void records(Held& room, size_t w, uint64_t before) {
-    Outcome& outcome = room.outcome;
+  void records(Held& window, uint64_t before) {
+    const size_t w = window.window;
+    Outcome& outcome = window.outcome;
     const uint64_t at = outcome.at;
     const size_t blocks = outcome.strict / 64;
     FoundRecords& found = outcome.found;
     found.runs.clear();
     const size_t most = blocks / 2 + 2;
-    if (room.starts.size() < most) room.starts.resize(most);
+    if (window.starts.size() < most) window.starts.resize(most);
     const uint64_t first = before % kFields;  // the number of the window's first boundary, modulo 33
     const uint64_t want = (kFields - 1 + kFields - first) % kFields;
-    const uint64_t* bits = room.bits.data();
-    const uint32_t* counts = room.counts.data();
-    const size_t starts = recordStarts(bits, counts, blocks, want, room.starts.data());
-    const char* bytes = room.bytes;
-    const char* held = room.held;
+    const uint64_t* bits = window.bits.data();
+    const uint32_t* counts = window.counts.data();
+    const size_t starts = recordStarts(bits, counts, blocks, want, window.starts.data());
+    const char* bytes = window.bytes;
+    const char* heldEnd = window.held;
     const size_t strictEnd = outcome.strict;
     std::string_view firstText, last;
     uint64_t count = 0;
@@ -226,7 +227,8 @@ class Stretch {
       // The prefix of the record before, byte for byte and closing at a boundary: in the strict
       // shape every quote of those bytes stands at a boundary, as in the record before, so they hold
       // the same three fields. (Most records share their job's prefix with the one before.)
-      if (count > 0 && from + last.size() <= strictEnd && ((bits[(from + last.size() - 1) / 64] >> ((from + last.size() - 1) % 64)) & 1) != 0 &&
+      const size_t lastQuote = from + last.size() - 1;
+      if (count > 0 && lastQuote < strictEnd && ((bits[lastQuote / 64] >> (lastQuote % 64)) & 1) != 0 &&
           std::memcmp(bytes + from, last.data(), last.size()) == 0) {
         found.lastStart = at + from;
         ++count;
@@ -241,7 +243,7 @@ class Stretch {
         close = bytes + from;
         for (int f = 0; f < 3 && close != nullptr; ++f) {
           const char* next = f == 0 ? close + 1 : close + 4;
-          close = next < held ? static_cast<const char*>(std::memchr(next, '"', static_cast<size_t>(held - next))) : nullptr;
+          close = next < heldEnd ? static_cast<const char*>(std::memchr(next, '"', static_cast<size_t>(heldEnd - next))) : nullptr;
         }
         if (close == nullptr) {
           outcome.overrun = true;
@@ -264,7 +266,7 @@ class Stretch {
     };
     if (w != 0 || take(0, kNoBoundary)) {
       for (size_t i = 0; i < starts; ++i)
-        if (!take(room.starts[i], want + kFields * i)) break;
+        if (!take(window.starts[i], want + kFields * i)) break;
     }
     found.count = count;
     if (count == 0) return;
