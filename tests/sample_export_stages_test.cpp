@@ -5,6 +5,9 @@
 
 #include "common/cut_record.h"
 #include "import/stages/stage_chain.h"
+#include "sample_export/generator.h"
+#include "support/errors.h"
+#include "support/fakes.h"
 #include "support/stage_site.h"
 
 namespace kestul {
@@ -46,6 +49,38 @@ TEST(SampleExport, EveryStageHasWorkToDo) {
     EXPECT_GT(barCodes.size(), 1u);
     EXPECT_EQ(cutCodes.size(), 60u);
     EXPECT_EQ(orientations, (std::set<std::string>{horizontalWord(), verticalWord()}));
+  }
+}
+
+// Files of several pieces, which a stage writes behind its work: a disk that fills while a stage
+// writes stops it with "Disk full" naming its file, which holds the bytes that fit and no others.
+TEST(SampleExport, ADiskThatFillsWhileAStageWritesNamesItsFile) {
+  sample_export::ExportOptions options;
+  options.lines = 12000;  // stage files of 3.5 to 4.5 MiB
+  stage_test::StageSite whole;
+  whole.write(kExportCopy, sample_export::generateExport(options));
+  std::vector<std::string> inputs, outputs;  // each stage's, as it read and wrote them
+  for (const Stage& stage : kStageChain) {
+    inputs.push_back(whole.read(stage.input));
+    stage.run(whole.site());
+    outputs.push_back(whole.read(stage.output));
+  }
+
+  for (size_t i = 0; i < kStageChain.size(); ++i) {
+    const Stage& stage = kStageChain[i];
+    // The bar codes are written to simia07.tmp, which then takes the place of simia06.tmp.
+    const std::string_view output = stage.run == codeBars ? kArchiveRecords : stage.output;
+    const std::string& full = outputs[i];
+    SCOPED_TRACE(std::string(stage.input) + " -> " + std::string(output));
+    stage_test::StageSite s;
+    s.write(stage.input, inputs[i]);
+    const uint64_t fits = full.size() * 2 / 3;
+    DiskFullFileSystem disk(s.site().files, std::string(output), fits);
+    const suite::Installation site{disk, s.site().folders};
+    const std::optional<dos::Error> error = errorOf([&] { stage.run(site); });
+    ASSERT_EQ(error, dos::ErrorCode::DiskFull);
+    EXPECT_EQ(error->path(), s.site().folders.tmpDir + std::string(output));
+    EXPECT_TRUE(s.read(output) == full.substr(0, fits)) << s.read(output).size() << " bytes, not " << fits;
   }
 }
 

@@ -12,7 +12,6 @@ namespace {
 // A file is read in pieces of up to 512 KiB: a long one in few reads. The buffer is never filled in
 // beforehand, so a short file touches only the pages its bytes take.
 constexpr size_t kBufferSize = 1 << 19;
-constexpr size_t kFlushAt = 1 << 18;
 
 // The buffers of the last reader and writer that ended, kept for the next ones: a new buffer costs a
 // page fault for every page it touches, a kept one nothing.
@@ -183,7 +182,7 @@ std::string TextReader::readLine() {
   }
 }
 
-TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file) : file_(std::move(file)) {
+TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file, size_t flushAt) : file_(std::move(file)), flushAt_(flushAt) {
   buffer_.swap(g_spareWriteBuffer);
   buffer_.clear();
 }
@@ -215,7 +214,7 @@ void TextWriter::field(std::string_view text, bool first) {
 
 void TextWriter::endLine() {
   buffer_ += "\r\n";
-  if (buffer_.size() >= kFlushAt) flush();
+  if (buffer_.size() >= flushAt_) flush();
 }
 
 void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
@@ -229,11 +228,11 @@ void TextWriter::writeRecord(std::initializer_list<std::string_view> fields) {
 
 void TextWriter::writeBytes(std::string_view bytes) {
   buffer_ += bytes;
-  if (buffer_.size() >= kFlushAt) flush();
+  if (buffer_.size() >= flushAt_) flush();
 }
 
 char* TextWriter::extend(size_t size) {
-  if (buffer_.size() >= kFlushAt) flush();
+  if (buffer_.size() >= flushAt_) flush();
   const size_t at = buffer_.size();
   buffer_.resize(at + size);
   return buffer_.data() + at;
@@ -255,20 +254,20 @@ void TextWriter::writeRecord(std::span<const std::string> fields) {
   }
   *out++ = '\r';
   *out = '\n';
-  if (buffer_.size() >= kFlushAt) flush();
+  if (buffer_.size() >= flushAt_) flush();
 }
 
 void TextWriter::flush() {
   if (buffer_.empty()) return;
-  // The buffer keeps its capacity for the next records; what failed to be written is dropped all the
-  // same, so that the destructor never writes it a second time.
+  // The buffer comes back empty with room for the next records (the file may hand back another one);
+  // what failed to be written is dropped all the same, so that the destructor never writes it a
+  // second time.
   try {
-    file_->write(buffer_);
+    file_->writeTaking(buffer_);
   } catch (...) {
     buffer_.clear();
     throw;
   }
-  buffer_.clear();
 }
 
 void TextWriter::close() {

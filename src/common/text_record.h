@@ -91,7 +91,9 @@ class TextReader {
 
 class TextWriter {
  public:
-  explicit TextWriter(std::unique_ptr<dos::OutputFile> file);
+  // The records are gathered and written `flushAt` bytes or a little more at a time.
+  static constexpr size_t kFlushAt = 1 << 18;
+  explicit TextWriter(std::unique_ptr<dos::OutputFile> file, size_t flushAt = kFlushAt);
   // Output creates or empties the file; Append writes behind what it holds (see files.h).
   static TextWriter open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode);
 
@@ -125,6 +127,7 @@ class TextWriter {
   void flush();
 
   std::unique_ptr<dos::OutputFile> file_;
+  size_t flushAt_;
   std::string buffer_;
   bool closed_ = false;
 };

@@ -45,7 +45,7 @@ void codeBars(const suite::Installation& site) {
     record.read(in);
     BarKey current;
     takeBarKey(record, current);
-    suite::TextWriter out = suite::TextWriter::open(site.files, rewritten, dos::OpenMode::Output);
+    suite::TextWriter out = openStageOutput(site, rewritten);
     for (;;) {
       if (!sameBarKey(record, current)) {
         barCode = suite::trim(suite::numberText(suite::numericValue(barCode) + 1.0));

@@ -42,7 +42,7 @@ void groupBars(const suite::Installation& site) {
   float barNumber = 1;
   std::string barText = suite::trim(suite::numberText(barNumber));
 
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kBarsGrouped), dos::OpenMode::Output);
+  suite::TextWriter out = openStageOutput(site, stageFile(site, kBarsGrouped));
   for (;;) {
     if (!previous.sameAs(record)) {
       barNumber = toSingle(static_cast<double>(barNumber) + suite::numericValue(record[field::kCount]));

@@ -76,7 +76,7 @@ void convertCharset(std::string& line) { convertBytes(line.data(), line.size(), 
 
 void convertOptimizationFile(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kExportCopy));
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kConvertedLines), dos::OpenMode::Output);
+  suite::TextWriter out = openStageOutput(site, stageFile(site, kConvertedLines));
   std::string scratch;
   while (!in.atEnd()) {
     // The converted line as one quoted field, as writeRecord() writes it.

@@ -23,7 +23,7 @@ void codeCuts(const suite::Installation& site) {
   std::string lastCode;
   {
     suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kCutsGrouped));
-    suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kCoded), dos::OpenMode::Output);
+    suite::TextWriter out = openStageOutput(site, stageFile(site, kCoded));
     StageRecord record;
     while (!in.atEnd()) {
       record.read(in);

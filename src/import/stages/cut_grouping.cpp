@@ -22,7 +22,7 @@ constexpr long kGroupWidth = 4;
 
 void groupCuts(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kBarsGrouped));
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kCutsGrouped), dos::OpenMode::Output);
+  suite::TextWriter out = openStageOutput(site, stageFile(site, kCutsGrouped));
   StageRecord record;
   bool firstRecord = true;
   float count = 1;

@@ -37,7 +37,7 @@ Mix writeRecords(const suite::Installation& site, const std::string& input, cons
   record.read(in);
   std::array<std::string, std::size(kJobFields)> first;
   for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kArchiveRecords), dos::OpenMode::Output);
+  suite::TextWriter out = openStageOutput(site, stageFile(site, kArchiveRecords));
   for (;;) {
     record.write(out, {{field::kLengthCopy, record[field::kCutLength]}, {field::kOptimizationCode, code}});
     if (in.atEnd()) break;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "common/folders.h"
+#include "common/text_record.h"
+#include "common/write_behind.h"
 
 namespace kestul {
 
@@ -20,6 +22,14 @@ inline constexpr std::string_view kArchiveRecords = "simia07.tmp";   // the fini
 
 inline std::string stageFile(const suite::Installation& site, std::string_view name) {
   return site.folders.tmpDir + std::string(name);
+}
+
+// A stage's output, created or emptied. It is written from end to end, so it is written behind the
+// stage's work, in pieces of 1 MiB: the fewer the pieces, the fewer times the writing thread must be
+// woken.
+inline constexpr size_t kStageWritePiece = 1 << 20;
+inline suite::TextWriter openStageOutput(const suite::Installation& site, const std::string& path) {
+  return suite::TextWriter(suite::writeBehind(site.files.openOutput(path, dos::OpenMode::Output)), kStageWritePiece);
 }
 
 }  // namespace kestul

@@ -85,6 +85,12 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual void write(std::string_view bytes) = 0;
+  // Writes `bytes` and leaves the string empty. A file that writes later (suite::writeBehind) takes
+  // the string's memory and hands back another's, so that nothing is copied.
+  virtual void writeTaking(std::string& bytes) {
+    write(bytes);
+    bytes.clear();
+  }
   // Flushes everything written to the disk itself (as fsync does), so that a power cut keeps it.
   virtual void sync() = 0;
   // Length of the file as written so far.
