@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "common/show_message.h"
 #include "common/number_text.h"
@@ -75,6 +76,21 @@ constexpr FieldRule kFieldRules[] = {
 };
 constexpr std::string_view kZeroText = " 0";
 
+constexpr bool isConverted(const FieldRule& rule) {
+  return rule.convert == Convert::Number || rule.convert == Convert::Hundredths;
+}
+constexpr size_t kConvertedFields = [] {
+  size_t count = 0;
+  for (const FieldRule& rule : kFieldRules) count += isConverted(rule);
+  return count;
+}();
+// A converted column's bytes and their count make one 64-bit key.
+static_assert([] {
+  for (const FieldRule& rule : kFieldRules)
+    if (isConverted(rule) && rule.columns >= 8) return false;
+  return true;
+}());
+
 // The texts of one record, built from one line: each field a view (into the line, a converted text
 // or a constant) behind a number of blanks.
 class NormalRecord {
@@ -129,15 +145,17 @@ class NormalRecord {
  private:
   static size_t index(int number) { return static_cast<size_t>(number - 1); }
 
-  // The number text of a column; the last one of each converted field is kept, for neighbouring lines
-  // often hold the same.
+  // The number text of a column. A job's lengths repeat from line to line, though not always on
+  // neighbouring lines, so the texts of each converted field are kept by the column's bytes in a
+  // table of kKept places (the last text to fall on a place stays there; about 1 MiB in all).
   std::string_view converted(size_t slot, std::string_view raw, Convert convert) {
-    Conversion& c = conversions_[slot];
-    if (!c.valid || c.raw != raw) {
-      c.valid = false;
+    uint64_t key = uint64_t{raw.size() + 1} << 56;  // the bytes and one more than their count: never 0
+    for (size_t i = 0; i < raw.size(); ++i) key |= uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
+    Conversion& c = conversions_[slot][static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> (64 - kKeptBits))];
+    if (c.key != key) {
+      c.key = 0;
       c.text = numberColumn(raw, convert == Convert::Hundredths);
-      c.raw = raw;
-      c.valid = true;
+      c.key = key;
     }
     return c.text;
   }
@@ -176,12 +194,13 @@ class NormalRecord {
 
   std::array<std::string_view, suite::kCutRecordFields> texts_;
   std::array<size_t, suite::kCutRecordFields> blanks_;
+  static constexpr int kKeptBits = 12;
+  static constexpr size_t kKept = size_t{1} << kKeptBits;
   struct Conversion {
-    bool valid = false;
-    std::string raw;
+    uint64_t key = 0;  // the column's bytes and their count (see converted()); 0 for none
     std::string text;
   };
-  std::array<Conversion, 8> conversions_;
+  std::vector<std::array<Conversion, kKept>> conversions_ = std::vector<std::array<Conversion, kKept>>(kConvertedFields);
 };
 
 }  // namespace
@@ -248,7 +267,7 @@ std::string twoDecimals(std::string_view text) {
 
 void normaliseFields(const suite::Installation& site) {
   suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kConvertedLines));
-  suite::TextWriter out = suite::TextWriter::open(site.files, stageFile(site, kNormalised), dos::OpenMode::Output);
+  suite::TextWriter out = openStageOutput(site, stageFile(site, kNormalised));
   NormalRecord record;
   std::string scratch;
   while (!in.atEnd()) {

@@ -290,6 +290,28 @@ TEST(NormaliseFields, EachLineHasItsOwnNumbersWhateverItsNeighboursHeld) {
     EXPECT_EQ(records[i].fields(), normaliseOne(lines[i]).fields()) << "line " << i + 1;
 }
 
+// Many values, each coming back now and then, in forms that the integer path takes and forms that
+// only the number rules read: some fall on the same place of the stage's table of texts as others.
+TEST(NormaliseFields, ValuesThatComeBackGiveTheTextsOfTheirOwnLines) {
+  const char* forms[] = {"%06d", "%6d", "%-6d", "%d.5", "%dE1", "-%05d", ".%de1", "%d,5x"};
+  std::vector<std::string> lines;
+  char text[6][16];
+  for (int i = 0; i < 400; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const int value = (i * 7919 + j * 104729) % 300 * 37;
+      std::snprintf(text[j], sizeof text[j], forms[(i + j) % std::size(forms)], value);
+    }
+    lines.push_back(exportLine({{189, std::string_view(text[0]).substr(0, 6)}, {195, std::string_view(text[1]).substr(0, 6)},
+                                {204, std::string_view(text[2]).substr(0, 6)}, {210, std::string_view(text[3]).substr(0, 4)},
+                                {214, std::string_view(text[4]).substr(0, 4)}, {219, std::string_view(text[5]).substr(0, 6)}}));
+  }
+  StageSite s;
+  std::vector<suite::CutRecord> records = normalise(s, lines);
+  ASSERT_EQ(records.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    ASSERT_EQ(records[i].fields(), normaliseOne(lines[i]).fields()) << "line " << i + 1 << ": " << lines[i];
+}
+
 TEST(NormaliseFields, OneRecordForEveryLineInOrder) {
   StageSite s;
   std::vector<suite::CutRecord> records = normalise(s, {"FIRST", "", "THIRD"});
