@@ -6,9 +6,13 @@
 //   kestul_bench export --member K --lines L [--shape sample|dense] --out FILE
 //       the K-th optimization export (from 1) of the benchmark's series of sample jobs, in the sample
 //       shape or the dense one (sample_export/generator.h)
+//   kestul_bench read FILE [ROUNDS]
+//       reads every cut record of a stage file as the stages read it, ROUNDS times (1); prints the
+//       time per record and per MB
 //   kestul_bench archive --records N --lines L --out FILE
 //       a cut archive of N records: the series' exports of L cuts each, from the first on, each put
 //       through the seven stages and appended one field to a line, as the import appends
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +27,7 @@
 #include "import/context.h"
 #include "import/registration.h"
 #include "import/stages/stage_chain.h"
+#include "import/stages/stage_record.h"
 #include "platform/dos/error.h"
 #include "platform/services/run_program.h"
 #include "sample_export/generator.h"
@@ -86,6 +91,28 @@ void makeArchive(long records, int lines, const fs::path& out) {
   fs::remove_all(scratch);
 }
 
+// The stages' record reading alone, over a stage file from the page cache.
+void readRecords(const std::string& path, int rounds) {
+  std::unique_ptr<dos::FileSystem> files = dos::makeHostFileSystem();
+  const std::string absolute = fs::absolute(path).string();
+  long records = 0;
+  size_t checksum = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    suite::TextReader in = suite::TextReader::open(*files, absolute);
+    kestul::StageRecord record;
+    while (!in.atEnd()) {
+      record.read(in);
+      checksum += record[1].size();
+      ++records;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double megabytes = static_cast<double>(fs::file_size(path)) * rounds / 1e6;
+  std::printf("%ld records: %.1f ns a record, %.3f ms a MB (%zu)\n", records, seconds * 1e9 / static_cast<double>(records),
+              seconds * 1e3 / megabytes, checksum);
+}
+
 const char* option(int argc, char** argv, std::string_view name, const char* otherwise = nullptr) {
   for (int i = 2; i + 1 < argc; ++i)
     if (argv[i] == name) return argv[i + 1];
@@ -98,7 +125,7 @@ const char* option(int argc, char** argv, std::string_view name, const char* oth
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kestul_bench stages|register|check|export|archive ...\n");
+    std::fprintf(stderr, "usage: kestul_bench stages|register|check|export|read|archive ...\n");
     return 2;
   }
   g_command = argv[1];
@@ -114,6 +141,11 @@ int main(int argc, char** argv) {
                                                       std::atoi(option(argc, argv, "--lines")),
                                                       shape == "dense" ? sample_export::Shape::Dense
                                                                        : sample_export::Shape::Sample)));
+      return 0;
+    }
+    if (g_command == "read") {
+      if (argc < 3) throw std::invalid_argument("read needs a file");
+      readRecords(argv[2], argc > 3 ? std::atoi(argv[3]) : 1);
       return 0;
     }
     if (g_command == "archive") {
