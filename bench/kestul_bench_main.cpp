@@ -1,6 +1,7 @@
 // kestul_bench: the pieces of an import that the benchmark times one by one, and the inputs it needs.
 //
 //   kestul_bench stages     the seven stages, simia00.tmp to simia07.tmp    } started in a working
+//                           (--each: the time of each)                     }
 //   kestul_bench register   the duplicate check, plimso.exe and the append  } folder with path.dat,
 //   kestul_bench check      the duplicate check alone; prints the flag      } as kestul is
 //   kestul_bench export --member K --lines L [--shape sample|dense] --out FILE
@@ -49,11 +50,18 @@ sample_export::ExportOptions member(int index, int lines, sample_export::Shape s
 }
 
 std::string g_command;
+bool g_eachStage = false;  // stages --each
 
 void body(dos::System& system) {
   kestul::Context context{system, {system.files, suite::loadFolders(system.files)}};
   if (g_command == "stages") {
-    kestul::runStageChain(context.site);
+    for (const kestul::Stage& stage : kestul::kStageChain) {
+      const auto start = std::chrono::steady_clock::now();
+      stage.run(context.site);
+      if (g_eachStage)
+        std::printf("%.*s %.1f ms\n", static_cast<int>(stage.output.size()), stage.output.data(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
   } else if (g_command == "register") {
     kestul::registerOptimization(context);
   } else if (g_command == "check") {
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_command = argv[1];
+  g_eachStage = g_command == "stages" && argc > 2 && std::string_view(argv[2]) == "--each";
   try {
     if (g_command == "export") {
       const std::string_view shape = option(argc, argv, "--shape", "sample");

@@ -25,7 +25,8 @@ set(allowed_platform/host "platform/dos;platform/services;platform/host")
 set(allowed_common "platform/dos;platform/services;common")
 set(allowed_import/blocks "import/blocks")
 set(allowed_import/archive "platform/dos;common;import/blocks;import/archive")
-set(allowed_import/stages "platform/dos;common;import/blocks;import/stages")
+# The stages read their inputs ahead on a thread where the process has more than one processor.
+set(allowed_import/stages "platform/dos;common;import/blocks;import/stages;platform/services/processors.h")
 # The transfer shows the import's messages and works in its context (two headers of the import's own).
 set(allowed_import/transfer
     "platform/dos;platform/services;common;import/stages;import/transfer;import/context.h;import/message_texts.h")

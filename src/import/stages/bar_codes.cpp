@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 
 namespace kestul {
@@ -40,9 +41,9 @@ void codeBars(const suite::Installation& site) {
   {
     // The first record is the one to compare the first with: it is read once, then written like the
     // rest.
-    suite::TextReader in = suite::TextReader::open(site.files, coded);
+    StageInput in(site.files, coded);
     StageRecord record;
-    record.read(in);
+    in.read(record);
     BarKey current;
     takeBarKey(record, current);
     suite::TextWriter out = openStageOutput(site, rewritten);
@@ -53,7 +54,7 @@ void codeBars(const suite::Installation& site) {
       }
       record.write(out, {{field::kBarCode, barCode}});
       if (in.atEnd()) break;
-      record.read(in);
+      in.read(record);
     }
     out.close();
   }

@@ -6,6 +6,7 @@
 #include "common/text_record.h"
 #include "import/stages/single_precision.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 
 namespace kestul {
@@ -34,9 +35,9 @@ struct BarKey {
 void groupBars(const suite::Installation& site) {
   // The first record is the one to compare the first with: it is read once, then written like the
   // rest.
-  suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kNormalised));
+  StageInput in(site.files, stageFile(site, kNormalised));
   StageRecord record;
-  record.read(in);
+  in.read(record);
   BarKey previous;
   previous.take(record);
   float barNumber = 1;
@@ -51,7 +52,7 @@ void groupBars(const suite::Installation& site) {
     }
     record.write(out, {{field::kGroup, barText}});
     if (in.atEnd()) break;
-    record.read(in);
+    in.read(record);
   }
   out.close();
 }

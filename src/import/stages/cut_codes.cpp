@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 #include "platform/dos/error.h"
 
@@ -22,11 +23,11 @@ void codeCuts(const suite::Installation& site) {
 
   std::string lastCode;
   {
-    suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kCutsGrouped));
+    StageInput in(site.files, stageFile(site, kCutsGrouped));
     suite::TextWriter out = openStageOutput(site, stageFile(site, kCoded));
     StageRecord record;
     while (!in.atEnd()) {
-      record.read(in);
+      in.read(record);
       if (counter == std::numeric_limits<int32_t>::max()) throw dos::Error(dos::ErrorCode::Overflow, "");
       ++counter;
       lastCode = suite::trim(suite::numberText(counter));

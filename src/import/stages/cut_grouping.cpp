@@ -6,6 +6,7 @@
 #include "common/text_record.h"
 #include "import/stages/single_precision.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 
 namespace kestul {
@@ -21,7 +22,7 @@ constexpr long kGroupWidth = 4;
 }  // namespace
 
 void groupCuts(const suite::Installation& site) {
-  suite::TextReader in = suite::TextReader::open(site.files, stageFile(site, kBarsGrouped));
+  StageInput in(site.files, stageFile(site, kBarsGrouped));
   suite::TextWriter out = openStageOutput(site, stageFile(site, kCutsGrouped));
   StageRecord record;
   bool firstRecord = true;
@@ -30,7 +31,7 @@ void groupCuts(const suite::Installation& site) {
   std::string previousGroup, previousProfile, previousColour;
   std::string groupText;
   while (!in.atEnd()) {
-    record.read(in);
+    in.read(record);
     if (firstRecord) {
       firstRecord = false;
       count = 1;

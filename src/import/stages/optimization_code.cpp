@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
+#include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 
 namespace kestul {
@@ -30,18 +31,18 @@ constexpr int kJobFields[] = {field::kJob, field::kJobReference, field::kJobNumb
 // at the first record whose fields 1, 2 or 3 differ from the first record's and returns Mixed; the
 // output is then incomplete.
 Mix writeRecords(const suite::Installation& site, const std::string& input, const std::string& code, bool mixed) {
-  suite::TextReader in = suite::TextReader::open(site.files, input);
+  StageInput in(site.files, input);
   // The first record is read before the output is opened: without one the stage stops ("Input past
   // end of file") with simia07.tmp as it was.
   StageRecord record;
-  record.read(in);
+  in.read(record);
   std::array<std::string, std::size(kJobFields)> first;
   for (size_t i = 0; i < first.size(); ++i) first[i] = record[kJobFields[i]];
   suite::TextWriter out = openStageOutput(site, stageFile(site, kArchiveRecords));
   for (;;) {
     record.write(out, {{field::kLengthCopy, record[field::kCutLength]}, {field::kOptimizationCode, code}});
     if (in.atEnd()) break;
-    record.read(in);
+    in.read(record);
     if (!mixed)
       for (size_t i = 0; i < first.size(); ++i)
         if (record[kJobFields[i]] != first[i]) return Mix::Mixed;

@@ -11,8 +11,6 @@ namespace kestul {
 
 namespace {
 
-// Records longer than this are read by the field rules.
-constexpr size_t kLongestPlainRecord = 8192;
 constexpr size_t kBlock = 64;
 
 constexpr size_t kFields = suite::kCutRecordFields;
@@ -46,7 +44,7 @@ using Lanes = suite::blocks::Sse2Lanes;
 // The scan of the level in use (block_level.h). AVX2 has no scan of its own here: on the stages'
 // short records the bench (bench/README.md) measured it 1.10 to 1.15 times as fast as SSE2, too little
 // to keep a third version, so the AVX2 level takes SSE2's.
-size_t scanPlain(const char* data, size_t size, ClosingQuotes& close) {
+size_t scanAtLevel(const char* data, size_t size, ClosingQuotes& close) {
 #if SUITE_BLOCKS_SSE2
   if (suite::blocks::level() != suite::blocks::Level::Portable) return sse2::scanPlain(data, size, close);
 #endif
@@ -54,6 +52,10 @@ size_t scanPlain(const char* data, size_t size, ClosingQuotes& close) {
 }
 
 }  // namespace
+
+size_t StageRecord::scanPlain(const char* data, size_t size, ClosingQuotes& close) {
+  return scanAtLevel(data, size, close);
+}
 
 void StageRecord::read(suite::TextReader& in) {
   plain_ = readPlain(in);
@@ -63,7 +65,7 @@ void StageRecord::read(suite::TextReader& in) {
 }
 
 bool StageRecord::readPlain(suite::TextReader& in) {
-  const std::string_view held = in.ahead(kLongestPlainRecord);
+  const std::string_view held = in.ahead(kLongestPlain);
   const size_t length = scanPlain(held.data(), held.size(), close_);
   if (length == 0) return false;
   bytes_ = held.substr(0, length);

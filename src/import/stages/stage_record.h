@@ -9,6 +9,7 @@
 // reading and writing every field. Any other record is read by the field rules.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,21 @@ class StageRecord {
   // The closing quotes' offsets of a plain record, with room behind for those of the block that holds
   // the last (at most 32 in 64 bytes, written eight at a time).
   using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields + 40>;
+
+  // Plain records are looked for in the bytes held ahead of the read position, at least this many
+  // where the data goes on (TextReader::ahead); longer ones are read by the field rules.
+  static constexpr size_t kLongestPlain = 8192;
+
+  // The length of the plain record at the start of `data`, its closing quotes' offsets in `close`;
+  // 0 when the bytes do not begin with one (then `close` holds nothing of use).
+  static size_t scanPlain(const char* data, size_t size, ClosingQuotes& close);
+  // Takes a plain record that scanPlain found: its bytes, which stay where they are until the next
+  // read, and its closing quotes' offsets (kCutRecordFields of them).
+  void takePlain(std::string_view bytes, const uint32_t* close) {
+    plain_ = true;
+    bytes_ = bytes;
+    std::copy(close, close + suite::kCutRecordFields, close_.begin());
+  }
 
   // Writes the record as five text records, with the fields of `changes` (in ascending order of field)
   // holding their new texts.

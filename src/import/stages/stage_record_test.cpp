@@ -5,11 +5,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
 #include "import/blocks/block_level.h"
+#include "import/stages/stage_input.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
 
@@ -89,11 +91,14 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-template <typename Read, typename Write, typename Field>
+template <typename Input = suite::TextReader, typename Read, typename Write, typename Field>
 Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, Field text) {
   Outcome outcome;
   try {
-    suite::TextReader in = suite::TextReader::open(files, "IN");
+    Input in = [&] {
+      if constexpr (std::is_same_v<Input, suite::TextReader>) return suite::TextReader::open(files, "IN");
+      else return Input(files, "IN", StageRecord::kLongestPlain);  // many pieces
+    }();
     suite::TextWriter out = suite::TextWriter::open(files, "OUT", dos::OpenMode::Output);
     while (!in.atEnd()) {
       read(in);
@@ -111,7 +116,7 @@ Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, F
 
 // Records passed through as bytes give what reading every field by the field rules and writing them
 // back gives, whatever the records' shape and wherever the reads break, with the scan of every
-// instruction-set level this machine runs.
+// instruction-set level this machine runs; read ahead in pieces (stage_input.h) as well.
 TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
   const suite::blocks::Level before = suite::blocks::level();
   std::mt19937 random(99);
@@ -144,9 +149,39 @@ TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
           },
           [&](int number) { return std::string(stage[number]); });
       ASSERT_EQ(got, expected) << "case " << n << ", " << suite::blocks::nameOf(level);
+      const Outcome ahead = pass<StageInput>(
+          files, [&](StageInput& in) { in.read(stage); },
+          [&](suite::TextWriter& out) {
+            stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
+          },
+          [&](int number) { return std::string(stage[number]); });
+      ASSERT_EQ(ahead, expected) << "case " << n << ", " << suite::blocks::nameOf(level) << ", read ahead";
     }
   }
   suite::blocks::useLevel(before);
+}
+
+// Files of many pieces, read ahead on a thread where there are processors for it: the same records
+// as the field rules give, with now and then one in another shape or a damaged one, which the rules
+// read from there on.
+TEST(StageRecordTest, ReadAheadInManyPiecesGivesWhatTheFieldRulesGive) {
+  std::mt19937 random(7);
+  for (int n = 0; n < 40; ++n) {
+    std::string bytes;
+    const int records = 100 + static_cast<int>(random() % 300);
+    const unsigned odd = n % 4 == 0 ? 0 : 50 + random() % 200;  // one record in `odd` is not plain
+    for (int r = 0; r < records; ++r) bytes += odd != 0 && random() % odd == 0 ? oddRecord(r, random) : plainRecord(r);
+    testing_support::MemoryFileSystem files;
+    files.setReadPiece(n % 3 == 0 ? 1 + random() % 5000 : SIZE_MAX);
+    files.setFile("IN", bytes);
+
+    StageRecord stage;
+    const auto write = [&](suite::TextWriter& out) { stage.write(out, {{field::kGroup, "new group"}}); };
+    const auto text = [&](int number) { return std::string(stage[number]); };
+    const Outcome expected = pass(files, [&](suite::TextReader& in) { stage.read(in); }, write, text);
+    const Outcome ahead = pass<StageInput>(files, [&](StageInput& in) { in.read(stage); }, write, text);
+    ASSERT_EQ(ahead, expected) << "case " << n << ": " << records << " records, " << bytes.size() << " bytes";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "import/stages/stage_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "platform/services/processors.h"
+
+namespace kestul {
+
+StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t piece)
+    : files_(files), path_(path), pieceSize_(std::max(piece, StageRecord::kLongestPlain)), file_(files.openInput(path)) {
+  for (Piece& p : pieces_) p.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
+  // The first piece is read here: a file that ends within it starts no thread.
+  fill(pieces_[0]);
+  pieces_[0].ready = true;
+  next_ = 1;
+  if (pieces_[0].then != Piece::Then::More || dos::processorsAvailable() < 2) return;
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the pieces are read as the stage comes to them.
+  }
+}
+
+StageInput::~StageInput() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void StageInput::fill(Piece& piece) {
+  piece.offset = carryOffset_;
+  piece.size = carry_.size();
+  std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
+  piece.starts.clear();
+  piece.closes.clear();
+  piece.scanned = 0;
+  bool failed = false;
+  try {
+    while (!dataEnded_ && piece.size < pieceSize_) {
+      const size_t got = file_->read(piece.bytes.get() + piece.size, pieceSize_ + StageRecord::kLongestPlain - piece.size);
+      if (got == 0) dataEnded_ = true;
+      piece.size += got;
+    }
+  } catch (...) {
+    // The reader by the field rules meets the failure again where the records before it end.
+    failed = true;
+  }
+
+  StageRecord::ClosingQuotes close;
+  size_t at = 0;
+  for (;;) {
+    const size_t held = piece.size - at;
+    if (held == 0 && dataEnded_) {
+      piece.then = Piece::Then::End;
+      break;
+    }
+    if (held < StageRecord::kLongestPlain && !dataEnded_ && !failed) {
+      piece.then = Piece::Then::More;
+      break;
+    }
+    const size_t length = StageRecord::scanPlain(piece.bytes.get() + at, held, close);
+    if (length == 0 || failed) {
+      piece.then = Piece::Then::Rules;
+      break;
+    }
+    piece.starts.push_back(static_cast<uint32_t>(at));
+    piece.closes.insert(piece.closes.end(), close.begin(), close.begin() + suite::kCutRecordFields);
+    at += length;
+  }
+  piece.scanned = at;
+  carry_.assign(piece.bytes.get() + at, piece.bytes.get() + piece.size);
+  carryOffset_ = piece.offset + at;
+}
+
+void StageInput::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Piece& piece = pieces_[next_];
+    changed_.wait(lock, [&] { return !piece.ready || quit_; });
+    if (quit_) return;
+    lock.unlock();
+    fill(piece);
+    lock.lock();
+    piece.ready = true;
+    next_ = 1 - next_;
+    changed_.notify_all();
+    if (piece.then != Piece::Then::More) return;
+  }
+}
+
+StageInput::Piece* StageInput::current() {
+  for (;;) {
+    Piece& piece = pieces_[taking_];
+    if (record_ < piece.starts.size()) return &piece;
+    if (piece.then != Piece::Then::More) return nullptr;
+    // On to the next piece: this one is handed back to be filled again.
+    const size_t following = 1 - taking_;
+    if (thread_.joinable()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      piece.ready = false;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return pieces_[following].ready; });
+    } else {
+      fill(pieces_[following]);  // without a thread, each piece is filled as the stage comes to it
+    }
+    taking_ = following;
+    record_ = 0;
+  }
+}
+
+suite::TextReader& StageInput::byRules() {
+  if (!rules_) {
+    const Piece& piece = pieces_[taking_];
+    std::unique_ptr<dos::InputFile> file = files_.openInput(path_);
+    file->skip(piece.offset + piece.scanned);
+    rules_.emplace(std::move(file));
+  }
+  return *rules_;
+}
+
+bool StageInput::atEnd() {
+  if (rules_) return rules_->atEnd();
+  const Piece* piece = current();
+  if (piece != nullptr) return false;
+  if (pieces_[taking_].then == Piece::Then::End) return true;
+  return byRules().atEnd();
+}
+
+void StageInput::read(StageRecord& record) {
+  if (!rules_) {
+    if (Piece* piece = current()) {
+      const size_t start = piece->starts[record_];
+      const uint32_t* close = piece->closes.data() + record_ * suite::kCutRecordFields;
+      const size_t end = record_ + 1 < piece->starts.size() ? piece->starts[record_ + 1] : piece->scanned;
+      record.takePlain(std::string_view(piece->bytes.get() + start, end - start), close);
+      ++record_;
+      return;
+    }
+  }
+  record.read(byRules());
+}
+
+}  // namespace kestul
