@@ -36,7 +36,7 @@ StageInput::~StageInput() {
 void StageInput::fill(Piece& piece) {
   piece.offset = carryOffset_;
   piece.size = carry_.size();
-  std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
+  if (!carry_.empty()) std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
   piece.starts.clear();
   piece.closes.clear();
   piece.scanned = 0;
