@@ -16,27 +16,25 @@ constexpr size_t kBlock = 64;
 constexpr size_t kFields = suite::kCutRecordFields;
 using ClosingQuotes = StageRecord::ClosingQuotes;
 
-// The fields that end the five lines, counted from 0.
-constexpr std::array<size_t, suite::kCutRecordLineWidths.size()> kLineEnds = [] {
-  std::array<size_t, suite::kCutRecordLineWidths.size()> ends{};
+// Whether a field, counted from 0, ends one of the five lines.
+constexpr std::array<bool, kFields> kEndsLine = [] {
+  std::array<bool, kFields> ends{};
   size_t field = 0;
-  for (size_t line = 0; line < ends.size(); ++line) {
-    field += static_cast<size_t>(suite::kCutRecordLineWidths[line]);
-    ends[line] = field - 1;
+  for (int width : suite::kCutRecordLineWidths) {
+    field += static_cast<size_t>(width);
+    ends[field - 1] = true;
   }
   return ends;
 }();
 
 namespace portable {
 using Lanes = suite::blocks::PortableLanes;
-#include "import/blocks/block_classify.inc"
 #include "import/stages/stage_record_scan.inc"
 }  // namespace portable
 
 #if SUITE_BLOCKS_SSE2
 namespace sse2 {
 using Lanes = suite::blocks::Sse2Lanes;
-#include "import/blocks/block_classify.inc"
 #include "import/stages/stage_record_scan.inc"
 }  // namespace sse2
 #endif
@@ -69,6 +67,7 @@ bool StageRecord::readPlain(suite::TextReader& in) {
   const size_t length = scanPlain(held.data(), held.size(), close_);
   if (length == 0) return false;
   bytes_ = held.substr(0, length);
+  closes_ = close_.data();
   in.skip(length);
   return true;
 }

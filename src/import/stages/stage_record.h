@@ -9,7 +9,6 @@
 // reading and writing every field. Any other record is read by the field rules.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -22,6 +21,11 @@ namespace kestul {
 
 class StageRecord {
  public:
+  StageRecord() = default;
+  // A plain record points into its own offsets: it is not copied.
+  StageRecord(const StageRecord&) = delete;
+  StageRecord& operator=(const StageRecord&) = delete;
+
   // A field to write with another text.
   struct Change {
     int field;
@@ -35,13 +39,12 @@ class StageRecord {
   std::string_view operator[](int number) const {
     const size_t i = static_cast<size_t>(number - 1);
     if (!plain_) return texts_[i];
-    const size_t from = i == 0 ? 1 : close_[i - 1] + kTextAfterClose[i - 1];
-    return std::string_view(bytes_.data() + from, close_[i] - from);
+    const size_t from = i == 0 ? 1 : closes_[i - 1] + kTextAfterClose[i - 1];
+    return std::string_view(bytes_.data() + from, closes_[i] - from);
   }
 
-  // The closing quotes' offsets of a plain record, with room behind for those of the block that holds
-  // the last (at most 32 in 64 bytes, written eight at a time).
-  using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields + 40>;
+  // The closing quotes' offsets of a plain record.
+  using ClosingQuotes = std::array<uint32_t, suite::kCutRecordFields>;
 
   // Plain records are looked for in the bytes held ahead of the read position, at least this many
   // where the data goes on (TextReader::ahead); longer ones are read by the field rules.
@@ -50,12 +53,12 @@ class StageRecord {
   // The length of the plain record at the start of `data`, its closing quotes' offsets in `close`;
   // 0 when the bytes do not begin with one (then `close` holds nothing of use).
   static size_t scanPlain(const char* data, size_t size, ClosingQuotes& close);
-  // Takes a plain record that scanPlain found: its bytes, which stay where they are until the next
-  // read, and its closing quotes' offsets (kCutRecordFields of them).
-  void takePlain(std::string_view bytes, const uint32_t* close) {
+  // Takes a plain record that scanPlain found: its bytes and its closing quotes' offsets
+  // (kCutRecordFields of them), which both stay where they are until the next read.
+  void takePlain(std::string_view bytes, const uint32_t* closes) {
     plain_ = true;
     bytes_ = bytes;
-    std::copy(close, close + suite::kCutRecordFields, close_.begin());
+    closes_ = closes;
   }
 
   // Writes the record as five text records, with the fields of `changes` (in ascending order of field)
@@ -77,7 +80,8 @@ class StageRecord {
 
   bool plain_ = false;
   std::string_view bytes_;                               // the whole record, when plain
-  ClosingQuotes close_;                                   // its closing quotes' offsets, when plain
+  ClosingQuotes close_;                                   // the closing quotes' offsets scanPlain finds
+  const uint32_t* closes_ = nullptr;                      // those of the record, when plain
   std::array<std::string_view, suite::kCutRecordFields> texts_;  // the texts of fields_
   suite::CutRecord fields_;  // the record, when read by the field rules
 };
