@@ -1,5 +1,6 @@
 #include "import/stages/cut_codes.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -7,7 +8,6 @@
 #include "common/number_text.h"
 #include "common/parameter_keys.h"
 #include "common/parameters.h"
-#include "common/text_helpers.h"
 #include "common/text_record.h"
 #include "import/stages/stage_files.h"
 #include "import/stages/stage_input.h"
@@ -21,7 +21,10 @@ namespace field = suite::field;
 void codeCuts(const suite::Installation& site) {
   int32_t counter = suite::toInt32(suite::numericValue(suite::getParam(site, suite::param::kCutCounter).value_or("")));
 
-  std::string lastCode;
+  // The code is the counter's text by the number rules without the blank they put before a number
+  // that is not negative: its digits, with the minus sign where it is below zero.
+  char code[16];
+  size_t codeLength = 0;
   {
     StageInput in(site.files, stageFile(site, kCutsGrouped));
     suite::TextWriter out = openStageOutput(site, stageFile(site, kCoded));
@@ -30,13 +33,13 @@ void codeCuts(const suite::Installation& site) {
       in.read(record);
       if (counter == std::numeric_limits<int32_t>::max()) throw dos::Error(dos::ErrorCode::Overflow, "");
       ++counter;
-      lastCode = suite::trim(suite::numberText(counter));
-      record.write(out, {{field::kCutCode, lastCode}});
+      codeLength = static_cast<size_t>(std::to_chars(code, code + sizeof code, counter).ptr - code);
+      record.write(out, {{field::kCutCode, std::string_view(code, codeLength)}});
     }
     out.close();
   }
   // Without a record there is no last code: the counter is left as it was.
-  if (!lastCode.empty()) suite::setParam(site, suite::param::kCutCounter, lastCode);
+  if (codeLength != 0) suite::setParam(site, suite::param::kCutCounter, std::string(code, codeLength));
 }
 
 }  // namespace kestul

@@ -23,11 +23,17 @@ void prepare(StageSite& s, const char* stored, int count) {
 }
 
 TEST(CodeCuts, CodesRunOnFromTheStoredValue) {
-  StageSite s;
-  prepare(s, "41", 3);
-  codeCuts(s.site());
-  EXPECT_EQ(s.column("simia06.tmp", field::kCutCode), (Texts{"42", "43", "44"}));
-  EXPECT_EQ(s.installation.param("kodtem"), "44");
+  struct Case {
+    const char* stored;
+    Texts codes;
+  };
+  for (const Case& c : {Case{"41", {"42", "43", "44"}}, Case{"-2", {"-1", "0", "1"}}, Case{"99", {"100", "101", "102"}}}) {
+    StageSite s;
+    prepare(s, c.stored, 3);
+    codeCuts(s.site());
+    EXPECT_EQ(s.column("simia06.tmp", field::kCutCode), c.codes) << c.stored;
+    EXPECT_EQ(s.installation.param("kodtem"), c.codes.back()) << c.stored;
+  }
 }
 
 TEST(CodeCuts, EmptyOrNonNumericValueStartsAtOne) {
