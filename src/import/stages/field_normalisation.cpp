@@ -120,26 +120,40 @@ class NormalRecord {
     blanks_[index(field::kCountCopy)] = blanks_[index(field::kCount)];
   }
 
-  // The record as five text records of 7, 7, 7, 7 and 5 fields.
+  // The record as five text records of 7, 7, 7, 7 and 5 fields. The record is made in a buffer of its
+  // own with room behind the last byte, so that the short texts and blanks are put in by a few
+  // fixed-size moves (copyShort) instead of a call for each.
   void write(suite::TextWriter& out) {
     // Each field, its blanks and two quotes, a comma or CR LF behind it: three bytes more at the end
     // of each line.
     size_t length = 3 * suite::kCutRecordFields + suite::kCutRecordLineWidths.size();
-    for (size_t f = 0; f < texts_.size(); ++f) length += blanks_[f] + texts_[f].size();
-    char* to = out.extend(length);
+    size_t longest = 0;
+    for (size_t f = 0; f < texts_.size(); ++f) {
+      length += blanks_[f] + texts_[f].size();
+      longest = std::max(longest, std::max(blanks_[f], texts_[f].size()));
+    }
+    const bool inPlace = length + kRoom > record_.size() || longest > kRoom;
+    char* to = inPlace ? out.extend(length) : record_.data();
     size_t f = 0;
     for (int width : suite::kCutRecordLineWidths) {
       for (int i = 0; i < width; ++i, ++f) {
         *to++ = '"';
-        std::memset(to, ' ', blanks_[f]);
-        to += blanks_[f];
-        to = std::copy(texts_[f].begin(), texts_[f].end(), to);
+        if (inPlace) {
+          std::memset(to, ' ', blanks_[f]);
+          to = std::copy(texts_[f].begin(), texts_[f].end(), to + blanks_[f]);
+        } else {
+          std::memset(to, ' ', kRoom);  // a fixed size: no call
+          to += blanks_[f];
+          copyShort(to, texts_[f]);
+          to += texts_[f].size();
+        }
         *to++ = '"';
         *to++ = ',';
       }
       to[-1] = '\r';
       *to++ = '\n';
     }
+    if (!inPlace) out.writeBytes(std::string_view(record_.data(), length));
   }
 
  private:
@@ -147,17 +161,20 @@ class NormalRecord {
 
   // The number text of a column. A job's lengths repeat from line to line, though not always on
   // neighbouring lines, so the texts of each converted field are kept by the column's bytes in a
-  // table of kKept places (the last text to fall on a place stays there; about 1 MiB in all).
+  // table of kKept places (the last text to fall on a place stays there; 768 KiB in all), but for a
+  // text longer than a place holds, which is made again each time.
   std::string_view converted(size_t slot, std::string_view raw, Convert convert) {
     uint64_t key = uint64_t{raw.size() + 1} << 56;  // the bytes and one more than their count: never 0
     for (size_t i = 0; i < raw.size(); ++i) key |= uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
-    Conversion& c = conversions_[slot][static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> (64 - kKeptBits))];
-    if (c.key != key) {
-      c.key = 0;
-      c.text = numberColumn(raw, convert == Convert::Hundredths);
-      c.key = key;
-    }
-    return c.text;
+    Conversion& c = conversions_[slot * kKept + static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> (64 - kKeptBits))];
+    if (c.key == key) return std::string_view(c.text, c.size);
+    std::string& text = long_[slot];
+    text = numberColumn(raw, convert == Convert::Hundredths);
+    if (text.size() > sizeof c.text) return text;
+    c.key = key;
+    c.size = static_cast<uint8_t>(text.size());
+    std::memcpy(c.text, text.data(), text.size());
+    return std::string_view(c.text, c.size);
   }
 
   static std::string_view columns(std::string_view line, const FieldRule& rule) {
@@ -192,15 +209,37 @@ class NormalRecord {
       blanks_[index(number)] = static_cast<size_t>(rule.width) - text.size();
   }
 
+  // Up to kRoom bytes, which may be written behind the text; read no further than its end.
+  static void copyShort(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n >= 16) {  // two moves of 16 that overlap, up to 32
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
+  static constexpr size_t kRoom = 32;
   std::array<std::string_view, suite::kCutRecordFields> texts_;
   std::array<size_t, suite::kCutRecordFields> blanks_;
+  std::array<char, 2048> record_;
   static constexpr int kKeptBits = 12;
   static constexpr size_t kKept = size_t{1} << kKeptBits;
   struct Conversion {
-    uint64_t key = 0;  // the column's bytes and their count (see converted()); 0 for none
-    std::string text;
+    uint64_t key;  // the column's bytes and their count (see converted()); 0 for none
+    uint8_t size;
+    char text[23];
   };
-  std::vector<std::array<Conversion, kKept>> conversions_ = std::vector<std::array<Conversion, kKept>>(kConvertedFields);
+  std::vector<Conversion> conversions_ = std::vector<Conversion>(kConvertedFields * kKept);  // all 0
+  std::array<std::string, kConvertedFields> long_;  // the last text of each converted field
 };
 
 }  // namespace
