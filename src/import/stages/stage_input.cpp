@@ -10,8 +10,7 @@ namespace kestul {
 
 StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t piece)
     : files_(files), path_(path), pieceSize_(std::max(piece, StageRecord::kLongestPlain)), file_(files.openInput(path)) {
-  for (Piece& p : pieces_) p.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
-  // The first piece is read here: a file that ends within it starts no thread.
+  // The first piece is read here: a file that ends within it starts no thread, nor needs a second.
   fill(pieces_[0]);
   pieces_[0].ready = true;
   next_ = 1;
@@ -34,6 +33,7 @@ StageInput::~StageInput() {
 }
 
 void StageInput::fill(Piece& piece) {
+  if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
   piece.offset = carryOffset_;
   piece.size = carry_.size();
   if (!carry_.empty()) std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
