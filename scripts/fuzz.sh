@@ -12,7 +12,7 @@ seconds="${1:-60}"
 out="$here/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF >/dev/null
-targets=(text_reader numeric_value stage_chain archive_scan)
+targets=(text_reader numeric_value stage_chain stage_record archive_scan)
 cmake --build "$out" --target "${targets[@]/#/fuzz_}" >/dev/null
 mkdir -p "$out/artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
