@@ -343,14 +343,12 @@ class Bench:
                          inst.prepare, check_chain)
             arms = [Arm("copy the input 8 times (the floor)", [str(copy)], inst.work, before=os.sync), stages]
             arms = self.with_twins(arms, {stages.name})
-            arms += [self.level(stages, "sse2"), self.level(stages, "portable")]
             res = self.group(arms, self.rounds)
             floor = res[arms[0].name]
             self.row(arms[0].name, floor)
             f = self.row(arms[1].name, res[arms[1].name], floor, "copies")
             for arm in arms[2:]:
                 self.row(arm.name, res[arm.name], floor, "copies")
-            self.level_verdicts(res, stages.name, "stage chain, %s shape" % shape)
             self.target("stage chain, %s shape / eight copies" % shape, f["wall"], 1.5,
                         "CPU %.2f x" % f["cpu"])
 

@@ -1,8 +1,8 @@
 // The whole chain of processing stages on one export file of any bytes, in an installation held in
 // memory: every stage must end with its files written or with one of the programs' errors
-// (dos::Error), never crash, hang or touch memory it does not own; and the portable scan of the
-// stages' records must give the same files, byte for byte, as the one of another instruction-set
-// level (chosen by the input's length).
+// (dos::Error), never crash, hang or touch memory it does not own, and give the same files, byte for
+// byte, every time it runs on the same bytes. (How the stages read their records against the field
+// rules is fuzz_stage_record's.)
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/folders.h"
-#include "import/blocks/block_level.h"
 #include "import/stages/stage_chain.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
@@ -59,9 +58,8 @@ Outcome runChain(Installation& inst, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Installation inst;
-  suite::blocks::useLevel(suite::blocks::Level::Portable);
-  const Outcome portable = runChain(inst, data, size);
-  suite::blocks::useLevel(static_cast<suite::blocks::Level>(1 + size % 2));
-  if (!(runChain(inst, data, size) == portable)) std::abort();
+  // The same bytes give the same files every time.
+  const Outcome first = runChain(inst, data, size);
+  if (!(runChain(inst, data, size) == first)) std::abort();
   return 0;
 }

@@ -1,8 +1,7 @@
 // The stages' reading of cut records on any bytes: read and passed on as the stages do (the plain
 // scan where the record is plain, the field rules elsewhere), by a TextReader and read ahead in
-// pieces (StageInput), at every instruction-set level, they must give what reading every field by the
-// field rules and writing the record back gives: the same fields, the same bytes written, the same
-// error at the same place.
+// pieces (StageInput), they must give what reading every field by the field rules and writing the
+// record back gives: the same fields, the same bytes written, the same error at the same place.
 //
 // The first byte chooses how many times the rest is repeated (so that records run over the pieces'
 // edges) and the size of the reads.
@@ -15,7 +14,6 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
-#include "import/blocks/block_level.h"
 #include "import/stages/stage_input.h"
 #include "import/stages/stage_record.h"
 #include "platform/dos/error.h"
@@ -74,21 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       [&](int number) { return record[number]; });
 
-  const suite::blocks::Level widest = suite::blocks::widestLevel();
-  for (suite::blocks::Level level : {suite::blocks::Level::Portable, suite::blocks::Level::Sse2, suite::blocks::Level::Avx2}) {
-    if (!suite::blocks::runs(level)) continue;
-    suite::blocks::useLevel(level);
-    kestul::StageRecord stage;
-    const auto write = [&](suite::TextWriter& out) { stage.write(out, {{field::kGroup, "new group"}}); };
-    const auto text = [&](int number) { return std::string(stage[number]); };
-    const Outcome read = pass(
-        files, [&] { return std::make_unique<suite::TextReader>(suite::TextReader::open(files, "IN")); },
-        [&](suite::TextReader& in) { stage.read(in); }, write, text);
-    const Outcome ahead = pass(
-        files, [&] { return std::make_unique<kestul::StageInput>(files, "IN", kestul::StageRecord::kLongestPlain); },
-        [&](kestul::StageInput& in) { in.read(stage); }, write, text);
-    if (!(read == expected) || !(ahead == expected)) std::abort();
-  }
-  suite::blocks::useLevel(widest);
+  kestul::StageRecord stage;
+  const auto write = [&](suite::TextWriter& out) { stage.write(out, {{field::kGroup, "new group"}}); };
+  const auto text = [&](int number) { return std::string(stage[number]); };
+  const Outcome read = pass(
+      files, [&] { return std::make_unique<suite::TextReader>(suite::TextReader::open(files, "IN")); },
+      [&](suite::TextReader& in) { stage.read(in); }, write, text);
+  const Outcome ahead = pass(
+      files, [&] { return std::make_unique<kestul::StageInput>(files, "IN", kestul::StageRecord::kLongestPlain); },
+      [&](kestul::StageInput& in) { in.read(stage); }, write, text);
+  if (!(read == expected) || !(ahead == expected)) std::abort();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The lanes the block scans are written over: a few bytes compared at once with one byte value,
-// giving one bit per byte (bit 0 for the first). The archive's classifier (block_classify.inc) and the
-// stages' record scan are written once over them, and each scan includes its code once for each
-// instruction set (block_level.h):
+// giving one bit per byte (bit 0 for the first). The archive's classifier (block_classify.inc) is
+// written once over them, and the archive's scan includes it once for each instruction set
+// (block_level.h); the stages' record scan takes the portable lanes alone:
 //
 //   namespace portable { using Lanes = suite::blocks::PortableLanes;
 //                        #include "import/blocks/block_classify.inc"  ... the scan ... }

@@ -1,6 +1,7 @@
-// Which instruction sets the scans that look at many bytes at a time may use (the cut archive's pass,
-// the stages' records): the portable code, which runs everywhere, SSE2 (part of every x86-64
-// processor) or AVX2 (with BMI, POPCNT and PCLMUL, where the processor has them).
+// Which instruction sets the cut archive's pass, which looks at many bytes at a time, may use: the
+// portable code, which runs everywhere, SSE2 (part of every x86-64 processor) or AVX2 (with BMI,
+// POPCNT and PCLMUL, where the processor has them). (The stages' record scan has the portable version
+// only: stage_record.cpp.)
 //
 // The level is chosen once per process: the widest this processor runs, or the one the environment
 // variable SUITE_BLOCKS names ("portable", "sse2" or "avx2"), though never one wider than the

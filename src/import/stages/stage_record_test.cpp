@@ -10,7 +10,6 @@
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
-#include "import/blocks/block_level.h"
 #include "import/stages/stage_input.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
@@ -115,10 +114,9 @@ Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, F
 }
 
 // Records passed through as bytes give what reading every field by the field rules and writing them
-// back gives, whatever the records' shape and wherever the reads break, with the scan of every
-// instruction-set level this machine runs; read ahead in pieces (stage_input.h) as well.
+// back gives, whatever the records' shape and wherever the reads break; read ahead in pieces
+// (stage_input.h) as well.
 TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
-  const suite::blocks::Level before = suite::blocks::level();
   std::mt19937 random(99);
   for (int n = 0; n < 600; ++n) {
     std::string bytes;
@@ -138,27 +136,16 @@ TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
         },
         [&](int number) { return record[number]; });
 
-    for (suite::blocks::Level level : {suite::blocks::Level::Portable, suite::blocks::Level::Sse2, suite::blocks::Level::Avx2}) {
-      if (!suite::blocks::runs(level)) continue;
-      suite::blocks::useLevel(level);
-      StageRecord stage;
-      const Outcome got = pass(
-          files, [&](suite::TextReader& in) { stage.read(in); },
-          [&](suite::TextWriter& out) {
-            stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
-          },
-          [&](int number) { return std::string(stage[number]); });
-      ASSERT_EQ(got, expected) << "case " << n << ", " << suite::blocks::nameOf(level);
-      const Outcome ahead = pass<StageInput>(
-          files, [&](StageInput& in) { in.read(stage); },
-          [&](suite::TextWriter& out) {
-            stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
-          },
-          [&](int number) { return std::string(stage[number]); });
-      ASSERT_EQ(ahead, expected) << "case " << n << ", " << suite::blocks::nameOf(level) << ", read ahead";
-    }
+    StageRecord stage;
+    const auto write = [&](suite::TextWriter& out) {
+      stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
+    };
+    const auto text = [&](int number) { return std::string(stage[number]); };
+    const Outcome got = pass(files, [&](suite::TextReader& in) { stage.read(in); }, write, text);
+    ASSERT_EQ(got, expected) << "case " << n;
+    const Outcome ahead = pass<StageInput>(files, [&](StageInput& in) { in.read(stage); }, write, text);
+    ASSERT_EQ(ahead, expected) << "case " << n << ", read ahead";
   }
-  suite::blocks::useLevel(before);
 }
 
 // Files of many pieces, read ahead on a thread where there are processors for it: the same records
