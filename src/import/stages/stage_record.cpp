@@ -10,8 +10,6 @@ namespace kestul {
 
 namespace {
 
-constexpr size_t kBlock = 64;
-
 constexpr size_t kFields = suite::kCutRecordFields;
 using ClosingQuotes = StageRecord::ClosingQuotes;
 
@@ -26,25 +24,27 @@ constexpr std::array<bool, kFields> kEndsLine = [] {
   return ends;
 }();
 
-// The scan has one version, over the portable lanes (block_lanes.h): the stages read their inputs
-// ahead on a thread of their own (stage_input.h), where the scan is not what they wait for, and the
-// bench (bench/README.md) measured the chain with an SSE2 version of it only 1.04 to 1.05 times as
-// fast in CPU time, too little to keep a second.
-using Lanes = suite::blocks::PortableLanes;
-
 // The length of the plain record at the start of `data`, its closing quotes' offsets in `close`;
 // 0 when the bytes do not begin with one.
 //
-// A plain record has no quote inside its texts, so its quotes open and close its fields in turn: the
-// quotes are found 64 bytes at a time, and each is checked where it stands. An opening quote must
-// stand right behind the field before (the first at the start); a closing quote must have a comma
-// behind it, or CR LF where a line ends (behind the fields that end the five lines, the last
-// included). No NUL or end-of-file mark may stand before the record's end.
+// A plain record has no quote inside its texts, so each field's opening quote is followed by its
+// closing one, the next quote. The quotes are found 64 bytes at a time; each field's closing quote is
+// taken from them, and what must stand behind it is looked at where it stands: a comma and the next
+// field's opening quote, or CR LF and the opening quote where a line ends (behind the fields that end
+// the five lines; behind the last, CR LF alone). That opening quote is then taken out of the quotes
+// found, so that the next one is that field's closing quote. Once the record's end is known, its
+// bytes must hold no NUL or end-of-file mark (looked for by memchr, which the library makes fast on
+// every processor).
+//
+// The scan has this one version, over the portable lanes: the stages read their inputs ahead on a
+// thread of their own (stage_input.h), and the bench (bench/README.md) measured the chain with an
+// SSE2 version no more than 1.1 times as fast, too little to keep a second.
 size_t scanRecord(const char* data, size_t size, ClosingQuotes& close) {
+  using Lanes = suite::blocks::PortableLanes;
+  constexpr size_t kBlock = 64;
+  if (size == 0 || data[0] != '"') return 0;
   size_t field = 0;
-  bool inside = false;
-  size_t opening = 0;  // where the next opening quote must stand
-  uint64_t odd = 0;    // the NULs and end marks of the blocks before
+  size_t opening = 0;  // the opening quote of the field whose closing quote comes next
   for (size_t base = 0; base < size; base += kBlock) {
     const char* p = data + base;
     char tail[kBlock];
@@ -55,38 +55,31 @@ size_t scanRecord(const char* data, size_t size, ClosingQuotes& close) {
       p = tail;
     }
     uint64_t quotes = 0;
-    uint64_t odds = 0;
 #pragma GCC unroll 8
-    for (size_t at = 0; at < kBlock; at += Lanes::kBytes) {
-      const auto v = Lanes::load(p + at);
-      quotes |= static_cast<uint64_t>(Lanes::equal(v, '"')) << at;
-      odds |= static_cast<uint64_t>(Lanes::equalEither(v, '\0', suite::blocks::kEndMark)) << at;
-    }
+    for (size_t at = 0; at < kBlock; at += Lanes::kBytes)
+      quotes |= static_cast<uint64_t>(Lanes::equal(Lanes::load(p + at), '"')) << at;
+    if (opening >= base) quotes &= ~(uint64_t{1} << (opening - base));  // it stands in this block
     for (; quotes != 0; quotes &= quotes - 1) {
       const size_t at = base + static_cast<size_t>(std::countr_zero(quotes));
-      if (!inside) {
-        if (at != opening) return 0;
-        inside = true;
-        continue;
-      }
-      inside = false;
       close[field] = static_cast<uint32_t>(at);
-      if (size - at < 3) return 0;
+      if (field == kFields - 1) {
+        if (size - at < 3 || data[at + 1] != '\r' || data[at + 2] != '\n') return 0;
+        const size_t length = at + 3;
+        const bool odd = std::memchr(data, '\0', length) != nullptr ||
+                         std::memchr(data, suite::blocks::kEndMark, length) != nullptr;
+        return odd ? 0 : length;
+      }
       if (kEndsLine[field]) {
-        if (data[at + 1] != '\r' || data[at + 2] != '\n') return 0;
-        if (field == kFields - 1) {
-          // The record's end: its bytes up to this quote hold no NUL or end mark.
-          odd |= odds & (~uint64_t{0} >> (63 - (at - base)));
-          return odd == 0 ? at + 3 : 0;
-        }
+        if (size - at < 4 || data[at + 1] != '\r' || data[at + 2] != '\n') return 0;
         opening = at + 3;
       } else {
-        if (data[at + 1] != ',') return 0;
+        if (size - at < 3 || data[at + 1] != ',') return 0;
         opening = at + 2;
       }
+      if (data[opening] != '"') return 0;
+      if (opening - base < kBlock) quotes &= ~(uint64_t{1} << (opening - base));
       ++field;
     }
-    odd |= odds;
   }
   return 0;
 }
