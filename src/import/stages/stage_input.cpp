@@ -33,8 +33,8 @@ StageInput::~StageInput() {
 }
 
 void StageInput::fill(Piece& piece) {
-  if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
   piece.offset = carryOffset_;
+  if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
   piece.size = carry_.size();
   if (!carry_.empty()) std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
   piece.starts.clear();
@@ -85,7 +85,15 @@ void StageInput::run() {
     changed_.wait(lock, [&] { return !piece.ready || quit_; });
     if (quit_) return;
     lock.unlock();
-    fill(piece);
+    try {
+      fill(piece);
+    } catch (...) {
+      // Out of memory: the stage reads on from this piece by the field rules.
+      piece.starts.clear();
+      piece.closes.clear();
+      piece.scanned = 0;
+      piece.then = Piece::Then::Rules;
+    }
     lock.lock();
     piece.ready = true;
     next_ = 1 - next_;
