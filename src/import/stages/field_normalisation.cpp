@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "common/show_message.h"
@@ -161,7 +164,7 @@ class NormalRecord {
 
   // The number text of a column. A job's lengths repeat from line to line, though not always on
   // neighbouring lines, so the texts of each converted field are kept by the column's bytes in a
-  // table of kKept places (the last text to fall on a place stays there; 768 KiB in all), but for a
+  // table of kKept places (the last text to fall on a place stays there; 384 KiB in all), but for a
   // text longer than a place holds, which is made again each time.
   std::string_view converted(size_t slot, std::string_view raw, Convert convert) {
     uint64_t key = uint64_t{raw.size() + 1} << 56;  // the bytes and one more than their count: never 0
@@ -231,14 +234,25 @@ class NormalRecord {
   std::array<std::string_view, suite::kCutRecordFields> texts_;
   std::array<size_t, suite::kCutRecordFields> blanks_;
   std::array<char, 2048> record_;
-  static constexpr int kKeptBits = 12;
+  static constexpr int kKeptBits = 11;
   static constexpr size_t kKept = size_t{1} << kKeptBits;
   struct Conversion {
     uint64_t key;  // the column's bytes and their count (see converted()); 0 for none
     uint8_t size;
     char text[23];
   };
-  std::vector<Conversion> conversions_ = std::vector<Conversion>(kConvertedFields * kKept);  // all 0
+  static_assert(std::is_trivial_v<Conversion>);  // its zero bytes are its empty state
+  // All 0 from calloc, which takes fresh memory for a table this size: only the pages that texts fall
+  // on are ever touched.
+  struct Free {
+    void operator()(Conversion* table) const { std::free(table); }
+  };
+  std::unique_ptr<Conversion[], Free> conversions_{allocate()};
+  static Conversion* allocate() {
+    void* table = std::calloc(kConvertedFields * kKept, sizeof(Conversion));
+    if (table == nullptr) throw std::bad_alloc();
+    return static_cast<Conversion*>(table);
+  }
   std::array<std::string, kConvertedFields> long_;  // the last text of each converted field
 };
 

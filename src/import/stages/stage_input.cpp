@@ -8,8 +8,27 @@
 
 namespace kestul {
 
+namespace {
+
+// The pieces' memory of the last reader that ended, kept for the next one (the stages read one file
+// after another): new memory costs a page fault for every page it touches, kept memory nothing.
+struct SparePiece {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+  std::vector<uint32_t> starts;
+  std::vector<uint32_t> closes;
+};
+thread_local SparePiece g_spare[2];
+
+}  // namespace
+
 StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t piece)
     : files_(files), path_(path), pieceSize_(std::max(piece, StageRecord::kLongestPlain)), file_(files.openInput(path)) {
+  for (size_t i = 0; i < 2; ++i) {
+    if (g_spare[i].capacity == pieceSize_ + StageRecord::kLongestPlain) pieces_[i].bytes = std::move(g_spare[i].bytes);
+    pieces_[i].starts = std::move(g_spare[i].starts);
+    pieces_[i].closes = std::move(g_spare[i].closes);
+  }
   // The first piece is read here: a file that ends within it starts no thread, nor needs a second.
   fill(pieces_[0]);
   pieces_[0].ready = true;
@@ -23,13 +42,24 @@ StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t p
 }
 
 StageInput::~StageInput() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
   }
-  changed_.notify_all();
-  thread_.join();
+  for (size_t i = 0; i < 2; ++i) {
+    if (pieces_[i].bytes) {
+      g_spare[i].bytes = std::move(pieces_[i].bytes);
+      g_spare[i].capacity = pieceSize_ + StageRecord::kLongestPlain;
+    }
+    pieces_[i].starts.clear();
+    pieces_[i].closes.clear();
+    g_spare[i].starts = std::move(pieces_[i].starts);
+    g_spare[i].closes = std::move(pieces_[i].closes);
+  }
 }
 
 void StageInput::fill(Piece& piece) {
