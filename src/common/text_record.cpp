@@ -187,6 +187,8 @@ TextWriter::TextWriter(std::unique_ptr<dos::OutputFile> file, size_t flushAt) : 
   buffer_.clear();
 }
 
+void TextWriter::releaseKeptBuffer() { std::string().swap(g_spareWriteBuffer); }
+
 TextWriter TextWriter::open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode) {
   return TextWriter(files.openOutput(path, mode));
 }

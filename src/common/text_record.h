@@ -96,6 +96,9 @@ class TextWriter {
   explicit TextWriter(std::unique_ptr<dos::OutputFile> file, size_t flushAt = kFlushAt);
   // Output creates or empties the file; Append writes behind what it holds (see files.h).
   static TextWriter open(dos::FileSystem& files, std::string_view path, dos::OpenMode mode);
+  // A writer that ends keeps its buffer for the next one (new memory costs a page fault for every page
+  // it touches); this gives it back, after writers of larger pieces than the usual.
+  static void releaseKeptBuffer();
 
   TextWriter(TextWriter&&) = default;
   TextWriter& operator=(TextWriter&&) = default;

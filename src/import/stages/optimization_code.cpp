@@ -61,6 +61,14 @@ std::string nextOptimizationCode(std::string_view stored) {
 }
 
 void codeOptimization(const suite::Installation& site) {
+  // The last stage: what the stages' readers and writers kept for one another goes when it ends,
+  // however it ends.
+  struct Release {
+    ~Release() {
+      StageInput::releaseKeptMemory();
+      suite::TextWriter::releaseKeptBuffer();
+    }
+  } release;
   std::string code = nextOptimizationCode(suite::getParam(site, suite::param::kOptimizationCounter).value_or(""));
   suite::setParam(site, suite::param::kOptimizationCounter, code);
 

@@ -25,9 +25,9 @@ inline std::string stageFile(const suite::Installation& site, std::string_view n
 }
 
 // A stage's output, created or emptied. It is written from end to end, so it is written behind the
-// stage's work, in pieces of 1 MiB: the fewer the pieces, the fewer times the writing thread must be
-// woken.
-inline constexpr size_t kStageWritePiece = 1 << 20;
+// stage's work, in pieces of 512 KiB: the fewer the pieces, the fewer times the writing thread must be
+// woken, and two pieces are held at a time.
+inline constexpr size_t kStageWritePiece = 1 << 19;
 inline suite::TextWriter openStageOutput(const suite::Installation& site, const std::string& path) {
   return suite::TextWriter(suite::writeBehind(site.files.openOutput(path, dos::OpenMode::Output)), kStageWritePiece);
 }

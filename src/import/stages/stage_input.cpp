@@ -11,7 +11,7 @@ namespace kestul {
 namespace {
 
 // The pieces' memory of the last reader that ended, kept for the next one (the stages read one file
-// after another): new memory costs a page fault for every page it touches, kept memory nothing.
+// after another) until releaseKeptMemory().
 struct SparePiece {
   std::unique_ptr<char[]> bytes;
   size_t capacity = 0;
@@ -22,6 +22,10 @@ thread_local SparePiece g_spare[2];
 
 }  // namespace
 
+void StageInput::releaseKeptMemory() {
+  for (SparePiece& spare : g_spare) spare = SparePiece();
+}
+
 StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t piece)
     : files_(files), path_(path), pieceSize_(std::max(piece, StageRecord::kLongestPlain)), file_(files.openInput(path)) {
   for (size_t i = 0; i < 2; ++i) {
@@ -29,11 +33,22 @@ StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t p
     pieces_[i].starts = std::move(g_spare[i].starts);
     pieces_[i].closes = std::move(g_spare[i].closes);
   }
+  // Room for as many records as a piece can hold (the shortest plain record, of 33 empty fields, has
+  // 104 bytes): taken once, only the pages written are touched.
+  const size_t most = (pieceSize_ + StageRecord::kLongestPlain) / 104 + 1;
+  pieces_[0].starts.reserve(most);
+  pieces_[0].closes.reserve(most * suite::kCutRecordFields);
   // The first piece is read here: a file that ends within it starts no thread, nor needs a second.
   fill(pieces_[0]);
   pieces_[0].ready = true;
   next_ = 1;
   if (pieces_[0].then != Piece::Then::More || dos::processorsAvailable() < 2) return;
+  // The thread's memory is taken here, on the stage's thread, so that it goes back where the rest of
+  // the program's does.
+  Piece& second = pieces_[1];
+  if (!second.bytes) second.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
+  second.starts.reserve(most);
+  second.closes.reserve(most * suite::kCutRecordFields);
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {

@@ -5,7 +5,8 @@
 // What the stage gets is what StageRecord::read gives from a TextReader on the same file, record by
 // record, errors included: where the records stop being plain (a record in another shape, an
 // end-of-file mark, a last record cut short, a read that failed), the reader goes on from there by
-// the field rules, with a TextReader on the file from that byte on. Two pieces are held at a time.
+// the field rules, with a TextReader on the file from that byte on. Two pieces of 512 KiB are held at
+// a time.
 // With one processor, or in a file of one piece, the pieces are read as the stage comes to them.
 #pragma once
 
@@ -26,7 +27,7 @@ namespace kestul {
 
 class StageInput {
  public:
-  static constexpr size_t kPiece = 1 << 20;
+  static constexpr size_t kPiece = 1 << 19;
 
   // Opens the file ("File not found" when it is missing); `piece` is the size of the pieces read (at
   // least StageRecord::kLongestPlain).
@@ -40,6 +41,11 @@ class StageInput {
   // The next 33 fields, as StageRecord::read reads them; the record's texts are valid until the next
   // call.
   void read(StageRecord& record);
+
+  // A reader that ends keeps its memory for the next stage's (new memory costs a page fault for every
+  // page it touches); the last stage of the chain gives it back, so that what comes after the stages
+  // does not hold it.
+  static void releaseKeptMemory();
 
  private:
   // The bytes of one piece and the plain records found in them.
