@@ -34,9 +34,10 @@ class WriteBehindFile final : public dos::OutputFile {
     writeTaking(copy);
   }
 
-  // The first piece is written at once: a file written in one piece (most are) starts no thread.
+  // The first two pieces are written at once: a file of two pieces or less (most are) starts no
+  // thread, which with its wake-ups costs more than it saves on a short file.
   void writeTaking(std::string& bytes) override {
-    if (!thread_.joinable() && (writes_++ == 0 || !startThread())) {
+    if (!thread_.joinable() && (writes_++ < 2 || !startThread())) {
       file_->write(bytes);
       bytes.clear();
       return;

@@ -5,7 +5,8 @@
 // writes. A write that fails is reported by the next call on the file (write, sync, length, truncate
 // or close), before anything is done for that call: the bytes it brings are not written, and close()
 // leaves the file open, as when the failed write itself had thrown. The calls that are not writes
-// wait for the write in flight first. With one processor the file is written as it is.
+// wait for the write in flight first. The first two pieces are written at once, and with one
+// processor every piece is.
 #pragma once
 
 #include <memory>

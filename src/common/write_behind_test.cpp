@@ -51,34 +51,37 @@ TEST_F(WriteBehindTest, TheFileHoldsEveryPieceInTheOrderWritten) {
   EXPECT_EQ(readFile(dir.path() / "behind.dat"), readFile(dir.path() / "plain.dat"));
 }
 
-// The disk fills in the second piece, which the thread writes: the next call reports it, and neither
-// its bytes nor any later ones are written; a failure in the last piece is reported by close().
+// The disk fills in the third piece, the first that the thread writes: the next call reports it, and
+// neither its bytes nor any later ones are written; a failure in the last piece is reported by close().
 TEST_F(WriteBehindTest, AFailedWriteIsReportedByTheNextCallAndNothingBehindItIsWritten) {
   struct Case {
     const char* name;
-    bool thirdPiece;  // a third piece follows the failing one, or close() does
+    bool fourthPiece;  // a fourth piece follows the failing one, or close() does
   };
-  for (const Case& c : {Case{"three.dat", true}, Case{"two.dat", false}}) {
+  for (const Case& c : {Case{"four.dat", true}, Case{"three.dat", false}}) {
     SCOPED_TRACE(c.name);
-    DiskFullFileSystem full(*files, c.name, 150);
+    DiskFullFileSystem full(*files, c.name, 250);
     std::unique_ptr<dos::OutputFile> out = writeBehind(full.openOutput(path(c.name), dos::OpenMode::Output));
-    std::string piece(100, '1');
-    out->writeTaking(piece);
-    EXPECT_TRUE(piece.empty());
-    piece.assign(100, '2');
+    std::string piece;
+    for (char digit : {'1', '2'}) {
+      piece.assign(100, digit);
+      out->writeTaking(piece);  // written at once
+      EXPECT_TRUE(piece.empty());
+    }
+    piece.assign(100, '3');
     out->writeTaking(piece);  // half of it fits
     std::optional<dos::Error> error;
-    if (c.thirdPiece) {
-      piece.assign(100, '3');
+    if (c.fourthPiece) {
+      piece.assign(100, '4');
       error = errorOf([&] { out->writeTaking(piece); });
-      EXPECT_EQ(out->length(), 150u);  // reported once: the file goes on
+      EXPECT_EQ(out->length(), 250u);  // reported once: the file goes on
     } else {
       error = errorOf([&] { out->close(); });
     }
     ASSERT_EQ(error, dos::ErrorCode::DiskFull);
     EXPECT_EQ(error->path(), path(c.name));
     out.reset();
-    EXPECT_EQ(readFile(dir.path() / c.name), std::string(100, '1') + std::string(50, '2'));
+    EXPECT_EQ(readFile(dir.path() / c.name), std::string(100, '1') + std::string(100, '2') + std::string(50, '3'));
   }
 }
 

@@ -33,27 +33,11 @@ StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t p
     pieces_[i].starts = std::move(g_spare[i].starts);
     pieces_[i].closes = std::move(g_spare[i].closes);
   }
-  // Room for as many records as a piece can hold (the shortest plain record, of 33 empty fields, has
-  // 104 bytes): taken once, only the pages written are touched.
-  const size_t most = (pieceSize_ + StageRecord::kLongestPlain) / 104 + 1;
-  pieces_[0].starts.reserve(most);
-  pieces_[0].closes.reserve(most * suite::kCutRecordFields);
-  // The first piece is read here: a file that ends within it starts no thread, nor needs a second.
+  // The first piece is read here; the second when the stage comes to it, and only a file that goes on
+  // behind that starts the thread (a thread and its wake-ups cost more than they save on a short file).
   fill(pieces_[0]);
   pieces_[0].ready = true;
   next_ = 1;
-  if (pieces_[0].then != Piece::Then::More || dos::processorsAvailable() < 2) return;
-  // The thread's memory is taken here, on the stage's thread, so that it goes back where the rest of
-  // the program's does.
-  Piece& second = pieces_[1];
-  if (!second.bytes) second.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
-  second.starts.reserve(most);
-  second.closes.reserve(most * suite::kCutRecordFields);
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the pieces are read as the stage comes to them.
-  }
 }
 
 StageInput::~StageInput() {
@@ -79,7 +63,15 @@ StageInput::~StageInput() {
 
 void StageInput::fill(Piece& piece) {
   piece.offset = carryOffset_;
-  if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
+  if (!piece.bytes) {
+    // Taken on the stage's thread (the thread only fills pieces filled before), with room for as many
+    // records as a piece can hold (the shortest plain record, of 33 empty fields, has 104 bytes): only
+    // the pages written are touched.
+    piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
+    const size_t most = (pieceSize_ + StageRecord::kLongestPlain) / 104 + 1;
+    piece.starts.reserve(most);
+    piece.closes.reserve(most * suite::kCutRecordFields);
+  }
   piece.size = carry_.size();
   if (!carry_.empty()) std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
   piece.starts.clear();
@@ -160,7 +152,19 @@ StageInput::Piece* StageInput::current() {
       changed_.notify_all();
       changed_.wait(lock, [&] { return pieces_[following].ready; });
     } else {
-      fill(pieces_[following]);  // without a thread, each piece is filled as the stage comes to it
+      // Without a thread, each piece is filled as the stage comes to it; once the second piece shows
+      // that the file goes on, the thread fills the one handed back while the stage takes this one.
+      fill(pieces_[following]);
+      pieces_[following].ready = true;
+      piece.ready = false;
+      next_ = taking_;
+      if (pieces_[following].then == Piece::Then::More && dos::processorsAvailable() > 1) {
+        try {
+          thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+          // No thread to be had: the pieces are read as the stage comes to them.
+        }
+      }
     }
     taking_ = following;
     record_ = 0;

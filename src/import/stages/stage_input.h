@@ -7,7 +7,8 @@
 // end-of-file mark, a last record cut short, a read that failed), the reader goes on from there by
 // the field rules, with a TextReader on the file from that byte on. Two pieces of 512 KiB are held at
 // a time.
-// With one processor, or in a file of one piece, the pieces are read as the stage comes to them.
+// With one processor, or in a file of two pieces or less, the pieces are read as the stage comes to
+// them.
 #pragma once
 
 #include <condition_variable>
