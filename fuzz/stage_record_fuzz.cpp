@@ -7,10 +7,8 @@
 // edges) and the size of the reads.
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/cut_record.h"
 #include "common/text_record.h"
@@ -18,40 +16,11 @@
 #include "import/stages/stage_record.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
-
-namespace {
+#include "support/record_pass.h"
 
 namespace field = suite::field;
-
-struct Outcome {
-  std::string written;
-  std::vector<std::string> seen;  // fields 1, 10, 17 and 33 of every record
-  std::optional<dos::ErrorCode> error;
-  bool operator==(const Outcome&) const = default;
-};
-
-// Reads every record of "IN" and writes it to "OUT" with field 10 changed, until the end or an error.
-template <typename Open, typename Read, typename Write, typename Text>
-Outcome pass(testing_support::MemoryFileSystem& files, Open open, Read read, Write write, Text text) {
-  Outcome outcome;
-  try {
-    auto in = open();
-    suite::TextWriter out = suite::TextWriter::open(files, "OUT", dos::OpenMode::Output);
-    while (!in->atEnd()) {
-      read(*in);
-      for (int number : {field::kJob, field::kGroup, field::kCutLength, field::kOptimizationCode})
-        outcome.seen.emplace_back(text(number));
-      write(out);
-    }
-    out.close();
-  } catch (const dos::Error& error) {
-    outcome.error = error.code();
-  }
-  outcome.written = files.contents("OUT");
-  return outcome;
-}
-
-}  // namespace
+using testing_support::passRecords;
+using testing_support::RecordPass;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -63,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.setFile("IN", bytes);
 
   suite::CutRecord record;
-  const Outcome expected = pass(
+  const RecordPass expected = passRecords(
       files, [&] { return std::make_unique<suite::TextReader>(suite::TextReader::open(files, "IN")); },
       [&](suite::TextReader& in) { suite::readCutRecord(in, record); },
       [&](suite::TextWriter& out) {
@@ -75,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestul::StageRecord stage;
   const auto write = [&](suite::TextWriter& out) { stage.write(out, {{field::kGroup, "new group"}}); };
   const auto text = [&](int number) { return std::string(stage[number]); };
-  const Outcome read = pass(
+  const RecordPass read = passRecords(
       files, [&] { return std::make_unique<suite::TextReader>(suite::TextReader::open(files, "IN")); },
       [&](suite::TextReader& in) { stage.read(in); }, write, text);
-  const Outcome ahead = pass(
+  const RecordPass ahead = passRecords(
       files, [&] { return std::make_unique<kestul::StageInput>(files, "IN", kestul::StageRecord::kLongestPlain); },
       [&](kestul::StageInput& in) { in.read(stage); }, write, text);
   if (!(read == expected) || !(ahead == expected)) std::abort();

@@ -5,7 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <type_traits>
+#include <memory>
 #include <vector>
 
 #include "common/cut_record.h"
@@ -13,6 +13,7 @@
 #include "import/stages/stage_input.h"
 #include "platform/dos/error.h"
 #include "support/memory_file_system.h"
+#include "support/record_pass.h"
 
 namespace kestul {
 namespace {
@@ -83,34 +84,15 @@ std::string oddRecord(int n, std::mt19937& random) {
   }
 }
 
-struct Outcome {
-  std::string written;
-  std::vector<std::string> seen;  // fields 1, 10, 17 and 33 of every record
-  std::optional<dos::ErrorCode> error;
-  bool operator==(const Outcome&) const = default;
-};
+using testing_support::passRecords;
+using testing_support::RecordPass;
 
-template <typename Input = suite::TextReader, typename Read, typename Write, typename Field>
-Outcome pass(testing_support::MemoryFileSystem& files, Read read, Write write, Field text) {
-  Outcome outcome;
-  try {
-    Input in = [&] {
-      if constexpr (std::is_same_v<Input, suite::TextReader>) return suite::TextReader::open(files, "IN");
-      else return Input(files, "IN", StageRecord::kLongestPlain);  // many pieces
-    }();
-    suite::TextWriter out = suite::TextWriter::open(files, "OUT", dos::OpenMode::Output);
-    while (!in.atEnd()) {
-      read(in);
-      for (int number : {field::kJob, field::kGroup, field::kCutLength, field::kOptimizationCode})
-        outcome.seen.emplace_back(text(number));
-      write(out);
-    }
-    out.close();
-  } catch (const dos::Error& error) {
-    outcome.error = error.code();
-  }
-  outcome.written = files.contents("OUT");
-  return outcome;
+// Readers of "IN": by a TextReader, and read ahead in pieces as small as they may be (many pieces).
+std::unique_ptr<suite::TextReader> textReader(testing_support::MemoryFileSystem& files) {
+  return std::make_unique<suite::TextReader>(suite::TextReader::open(files, "IN"));
+}
+std::unique_ptr<StageInput> readerAhead(testing_support::MemoryFileSystem& files) {
+  return std::make_unique<StageInput>(files, "IN", StageRecord::kLongestPlain);
 }
 
 // Records passed through as bytes give what reading every field by the field rules and writing them
@@ -127,8 +109,8 @@ TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
     files.setFile("IN", bytes);
 
     suite::CutRecord record;
-    const Outcome expected = pass(
-        files, [&](suite::TextReader& in) { suite::readCutRecord(in, record); },
+    const RecordPass expected = passRecords(
+        files, [&] { return textReader(files); }, [&](suite::TextReader& in) { suite::readCutRecord(in, record); },
         [&](suite::TextWriter& out) {
           record[field::kGroup] = "new group";
           record[field::kLengthCopy] = record[field::kCutLength];
@@ -141,9 +123,11 @@ TEST(StageRecordTest, PassesRecordsOnAsTheFieldRulesWouldOnAnyShape) {
       stage.write(out, {{field::kGroup, "new group"}, {field::kLengthCopy, stage[field::kCutLength]}});
     };
     const auto text = [&](int number) { return std::string(stage[number]); };
-    const Outcome got = pass(files, [&](suite::TextReader& in) { stage.read(in); }, write, text);
+    const RecordPass got =
+        passRecords(files, [&] { return textReader(files); }, [&](suite::TextReader& in) { stage.read(in); }, write, text);
     ASSERT_EQ(got, expected) << "case " << n;
-    const Outcome ahead = pass<StageInput>(files, [&](StageInput& in) { in.read(stage); }, write, text);
+    const RecordPass ahead =
+        passRecords(files, [&] { return readerAhead(files); }, [&](StageInput& in) { in.read(stage); }, write, text);
     ASSERT_EQ(ahead, expected) << "case " << n << ", read ahead";
   }
 }
@@ -165,8 +149,10 @@ TEST(StageRecordTest, ReadAheadInManyPiecesGivesWhatTheFieldRulesGive) {
     StageRecord stage;
     const auto write = [&](suite::TextWriter& out) { stage.write(out, {{field::kGroup, "new group"}}); };
     const auto text = [&](int number) { return std::string(stage[number]); };
-    const Outcome expected = pass(files, [&](suite::TextReader& in) { stage.read(in); }, write, text);
-    const Outcome ahead = pass<StageInput>(files, [&](StageInput& in) { in.read(stage); }, write, text);
+    const RecordPass expected =
+        passRecords(files, [&] { return textReader(files); }, [&](suite::TextReader& in) { stage.read(in); }, write, text);
+    const RecordPass ahead =
+        passRecords(files, [&] { return readerAhead(files); }, [&](StageInput& in) { in.read(stage); }, write, text);
     ASSERT_EQ(ahead, expected) << "case " << n << ": " << records << " records, " << bytes.size() << " bytes";
   }
 }
