@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
 #include "common/show_message.h"
 #include "common/number_text.h"
@@ -212,7 +211,8 @@ class NormalRecord {
       blanks_[index(number)] = static_cast<size_t>(rule.width) - text.size();
   }
 
-  // Up to kRoom bytes, which may be written behind the text; read no further than its end.
+  // A text of up to kRoom bytes, by two moves that may overlap; no byte beyond the text's is read or
+  // written.
   static void copyShort(char* to, std::string_view text) {
     const char* from = text.data();
     const size_t n = text.size();
