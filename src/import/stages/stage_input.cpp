@@ -27,9 +27,13 @@ void StageInput::releaseKeptMemory() {
 }
 
 StageInput::StageInput(dos::FileSystem& files, const std::string& path, size_t piece)
-    : files_(files), path_(path), pieceSize_(std::max(piece, StageRecord::kLongestPlain)), file_(files.openInput(path)) {
+    : files_(files),
+      path_(path),
+      pieceSize_(std::max(piece, StageRecord::kLongestPlain)),
+      capacity_(pieceSize_ + StageRecord::kLongestPlain),
+      file_(files.openInput(path)) {
   for (size_t i = 0; i < 2; ++i) {
-    if (g_spare[i].capacity == pieceSize_ + StageRecord::kLongestPlain) pieces_[i].bytes = std::move(g_spare[i].bytes);
+    if (g_spare[i].capacity == capacity_) pieces_[i].bytes = std::move(g_spare[i].bytes);
     pieces_[i].starts = std::move(g_spare[i].starts);
     pieces_[i].closes = std::move(g_spare[i].closes);
   }
@@ -52,7 +56,7 @@ StageInput::~StageInput() {
   for (size_t i = 0; i < 2; ++i) {
     if (pieces_[i].bytes) {
       g_spare[i].bytes = std::move(pieces_[i].bytes);
-      g_spare[i].capacity = pieceSize_ + StageRecord::kLongestPlain;
+      g_spare[i].capacity = capacity_;
     }
     pieces_[i].starts.clear();
     pieces_[i].closes.clear();
@@ -67,8 +71,8 @@ void StageInput::fill(Piece& piece) {
     // Taken on the stage's thread (the thread only fills pieces filled before), with room for as many
     // records as a piece can hold (the shortest plain record, of 33 empty fields, has 104 bytes): only
     // the pages written are touched.
-    piece.bytes = std::make_unique_for_overwrite<char[]>(pieceSize_ + StageRecord::kLongestPlain);
-    const size_t most = (pieceSize_ + StageRecord::kLongestPlain) / 104 + 1;
+    piece.bytes = std::make_unique_for_overwrite<char[]>(capacity_);
+    const size_t most = capacity_ / 104 + 1;
     piece.starts.reserve(most);
     piece.closes.reserve(most * suite::kCutRecordFields);
   }
@@ -80,7 +84,7 @@ void StageInput::fill(Piece& piece) {
   bool failed = false;
   try {
     while (!dataEnded_ && piece.size < pieceSize_) {
-      const size_t got = file_->read(piece.bytes.get() + piece.size, pieceSize_ + StageRecord::kLongestPlain - piece.size);
+      const size_t got = file_->read(piece.bytes.get() + piece.size, capacity_ - piece.size);
       if (got == 0) dataEnded_ = true;
       piece.size += got;
     }
@@ -93,16 +97,20 @@ void StageInput::fill(Piece& piece) {
   size_t at = 0;
   for (;;) {
     const size_t held = piece.size - at;
+    if (failed) {
+      piece.then = Piece::Then::Rules;
+      break;
+    }
     if (held == 0 && dataEnded_) {
       piece.then = Piece::Then::End;
       break;
     }
-    if (held < StageRecord::kLongestPlain && !dataEnded_ && !failed) {
+    if (held < StageRecord::kLongestPlain && !dataEnded_) {
       piece.then = Piece::Then::More;
       break;
     }
     const size_t length = StageRecord::scanPlain(piece.bytes.get() + at, held, close);
-    if (length == 0 || failed) {
+    if (length == 0) {
       piece.then = Piece::Then::Rules;
       break;
     }

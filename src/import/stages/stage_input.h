@@ -74,6 +74,7 @@ class StageInput {
   dos::FileSystem& files_;
   std::string path_;
   size_t pieceSize_;
+  size_t capacity_;  // of a piece's bytes: room behind pieceSize_ for the record that runs over it
   std::unique_ptr<dos::InputFile> file_;
   // Filled on the thread (or the stage's), in turn:
   std::vector<char> carry_;       // the bytes of a record begun at the end of the last piece
