@@ -18,6 +18,9 @@ namespace {
 // double quotes, then CR LF. Its length is known before a byte of it is written (the journal notes
 // it); the text itself is held when it comes to no more than kHeldText bytes (an optimization of some
 // 6,000 cuts), so that the records are read once, and a larger one is read again as it is written.
+// A field's line here is as long as the field in the records' file or longer (its quotes and CR LF
+// here, its quotes and a comma or CR LF there), so the text of a records' file longer than kHeldText is
+// not made at all: it would only be dropped when it passed kHeldText.
 struct ArchiveText {
   static constexpr size_t kHeldText = size_t{2} << 20;
   // Written in pieces of this size, so that the text is not copied whole into the writer's buffer.
@@ -38,9 +41,11 @@ void appendLine(std::string& text, std::string_view field) {
 
 ArchiveText archiveTextOf(dos::FileSystem& files, const std::string& records) {
   ArchiveText text;
-  text.held.emplace();
-  text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
   suite::TextReader in = suite::TextReader::open(files, records);
+  if (lengthOf(*files.openInput(records)) <= ArchiveText::kHeldText) {
+    text.held.emplace();
+    text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
+  }
   std::string field;  // one string for every field: its room is kept from one to the next
   while (!in.atEnd()) {
     in.readFields({&field, 1});
