@@ -37,7 +37,7 @@ void writeKeyList(const Context& context) {
   suite::readCutRecord(in, record);
   Key current = registrationKeyOf(record);
   suite::TextWriter list =
-      suite::TextWriter::open(context.files(), stageFile(context.site, kKeyList), dos::OpenMode::Output);
+      suite::TextWriter::open(context.files(), stageFile(context.site, kKeyList), dos::OpenMode::Rewrite);
   list.writeRecord(current);
   while (!in.atEnd()) {
     suite::readCutRecord(in, record);

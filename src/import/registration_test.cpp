@@ -67,6 +67,7 @@ const Key K2{"JOB", "REF", "   123", "POS 2", "P100"};
 TEST_F(RegistrationTest, KeyListMergesOnlyConsecutiveRuns) {
   cuts({K1, K1, K2, K1});
   archive("");
+  writeFile(inst.tmp() / "simia06.tmp", std::string(100000, 'x'));  // the coded records: the list is written over them
   EXPECT_FALSE(checkAlreadyRegistered(context));
   EXPECT_EQ(readFile(inst.tmp() / "simia06.tmp"),
             record({K1.f1, K1.f2, K1.f3, K1.f26, K1.f11}) + record({K2.f1, K2.f2, K2.f3, K2.f26, K2.f11}) +

@@ -150,7 +150,7 @@ class RecordingFileSystem final : public ForwardingFileSystem {
     return inner().openInput(path);
   }
   std::unique_ptr<dos::OutputFile> openOutput(std::string_view path, dos::OpenMode mode) override {
-    note(mode == dos::OpenMode::Output ? "out" : "append", path);
+    note(mode == dos::OpenMode::Append ? "append" : "out", path);
     return inner().openOutput(path, mode);
   }
   void remove(std::string_view path) override {

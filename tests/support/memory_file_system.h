@@ -58,7 +58,8 @@ class MemoryFileSystem final : public dos::FileSystem {
     const std::string key = keyOf(path);
     if (folders_.count(folderOf(key)) == 0) throw dos::Error(dos::ErrorCode::PathNotFound, std::string(path));
     std::shared_ptr<std::string>& file = files_[key];
-    if (!file || mode == dos::OpenMode::Output) file = std::make_shared<std::string>();
+    // A file rewritten is emptied at its opening, as one for output (what the mode allows a host).
+    if (!file || mode != dos::OpenMode::Append) file = std::make_shared<std::string>();
     if (mode == dos::OpenMode::Append) {
       const size_t tail = file->size() > 128 ? file->size() - 128 : 0;
       const size_t mark = file->find('\x1A', tail);

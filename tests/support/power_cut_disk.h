@@ -310,15 +310,27 @@ class PowerCutDisk {
   } torn_;
 };
 
+// A file rewritten (OpenMode::Rewrite) is written over from its start as a POSIX host does: the old
+// bytes stand behind the new ones until the close, or the drop, cuts them off; a cut before that
+// leaves them (with half of a write that went past the old end, when the write is torn).
 class PowerCutOutput final : public dos::HostOutputFile {
  public:
-  PowerCutOutput(PowerCutDisk& disk, PowerCutDisk::NodePtr node, std::string hostPath, std::string path)
-      : disk_(disk), node_(std::move(node)), hostPath_(std::move(hostPath)), path_(std::move(path)) {}
+  PowerCutOutput(PowerCutDisk& disk, PowerCutDisk::NodePtr node, std::string hostPath, std::string path,
+                 bool rewrite = false)
+      : disk_(disk), node_(std::move(node)), hostPath_(std::move(hostPath)), path_(std::move(path)), rewrite_(rewrite) {
+    if (!rewrite_) at_ = node_->live->size();
+  }
+  // A file dropped unclosed is cut too (not counted as an operation: a cut cannot come in it).
+  ~PowerCutOutput() override {
+    if (rewrite_ && !closed_ && !disk_.dead_ && node_->live->size() > at_) node_->changing().resize(at_);
+  }
 
   void write(std::string_view bytes) override {
     disk_.changing();
-    disk_.torn_ = {node_, node_->live->size() + bytes.size() / 2};
-    node_->changing().append(bytes);
+    std::string& live = node_->changing();
+    disk_.torn_ = {node_, std::max(live.size(), at_ + bytes.size() / 2)};
+    live.replace(at_, std::min(bytes.size(), live.size() - at_), bytes);
+    at_ += bytes.size();
     disk_.done("write " + hostPath_);
   }
   void sync() override {
@@ -326,14 +338,23 @@ class PowerCutOutput final : public dos::HostOutputFile {
     if (!disk_.flushIgnored({FlushCall::Kind::OpenFile, hostPath_, false, truncated_})) node_->flushed = node_->live;
     disk_.done("flush " + hostPath_);
   }
-  uint64_t length() override { return node_->live->size(); }
+  uint64_t length() override { return at_; }
   void truncate(uint64_t length) override {
     disk_.changing();
     node_->changing().resize(static_cast<size_t>(length));
+    at_ = static_cast<size_t>(length);
     truncated_ = true;
     disk_.done("cut back " + hostPath_);
   }
-  void close() override {}
+  void close() override {
+    closed_ = true;
+    if (rewrite_ && node_->live->size() > at_) {
+      disk_.changing();
+      node_->changing().resize(at_);
+      truncated_ = true;
+      disk_.done("cut at the close " + hostPath_);
+    }
+  }
   const std::string& path() const override { return path_; }
   uint64_t size() override { return node_->live->size(); }
   size_t readAt(uint64_t offset, char* buffer, size_t size) override {
@@ -349,6 +370,9 @@ class PowerCutOutput final : public dos::HostOutputFile {
   PowerCutDisk::NodePtr node_;
   std::string hostPath_;
   std::string path_;
+  bool rewrite_;
+  size_t at_ = 0;  // where the next write goes
+  bool closed_ = false;
   bool truncated_ = false;
 };
 
@@ -428,8 +452,8 @@ class PowerCutHost final : public dos::HostFiles {
     } else if (mode == dos::OpenMode::Output) {
       node->live = std::make_shared<std::string>();
     }
-    auto file = std::make_unique<PowerCutOutput>(disk_, node, p, dosPath);
-    disk_.done((mode == dos::OpenMode::Output ? "open for writing " : "open for appending ") + p);
+    auto file = std::make_unique<PowerCutOutput>(disk_, node, p, dosPath, mode == dos::OpenMode::Rewrite);
+    disk_.done((mode == dos::OpenMode::Append ? "open for appending " : "open for writing ") + p);
     return file;
   }
   dos::HostError remove(const std::string& path) override {

@@ -24,12 +24,14 @@ inline std::string stageFile(const suite::Installation& site, std::string_view n
   return site.folders.tmpDir + std::string(name);
 }
 
-// A stage's output, created or emptied. It is written from end to end, so it is written behind the
+// A stage's output, created or made again. It is written from end to end, so it is written behind the
 // stage's work, in pieces of 512 KiB: the fewer the pieces, the fewer times the writing thread must be
-// woken, and two pieces are held at a time.
+// woken, and two pieces are held at a time. The stage files of the import before are written over
+// where they stand (dos::OpenMode::Rewrite): a run makes every one again from the stick's file, and
+// nothing reads one after a stop.
 inline constexpr size_t kStageWritePiece = 1 << 19;
 inline suite::TextWriter openStageOutput(const suite::Installation& site, const std::string& path) {
-  return suite::TextWriter(suite::writeBehind(site.files.openOutput(path, dos::OpenMode::Output)), kStageWritePiece);
+  return suite::TextWriter(suite::writeBehind(site.files.openOutput(path, dos::OpenMode::Rewrite)), kStageWritePiece);
 }
 
 }  // namespace kestul

@@ -29,8 +29,14 @@
 namespace dos {
 
 enum class OpenMode {
-  Output,  // create the file, or empty it if it exists
-  Append,  // keep the contents; create the file when missing
+  Output,   // create the file, or empty it if it exists
+  Append,   // keep the contents; create the file when missing
+  // As Output, for a file made again from its first byte on every run: once closed (or dropped
+  // unclosed) it holds what was written and nothing else, but a host may write over the old bytes
+  // where they stand and cut off the rest at the close, which spares the emptying and what the file
+  // system does after it (freeing the old pages, then writing the new ones out at the close). Until
+  // then the old bytes may show behind the new ones, so it is for files nothing reads after a stop.
+  Rewrite,
 };
 
 // What tells one state of a file from another: the file itself (its volume and number there), its

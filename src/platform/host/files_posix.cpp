@@ -97,9 +97,14 @@ class PosixInputFile final : public InputFile {
 
 class PosixOutputFile final : public HostOutputFile {
  public:
-  PosixOutputFile(int fd, std::string path, uint64_t length) : fd_(fd), path_(std::move(path)), length_(length) {}
+  // `cutAtClose`: the file is written over from its start, and what stands behind the last byte
+  // written is cut off when it is closed or dropped.
+  PosixOutputFile(int fd, std::string path, uint64_t length, bool cutAtClose = false)
+      : fd_(fd), path_(std::move(path)), length_(length), cutAtClose_(cutAtClose) {}
   ~PosixOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (cutAtClose_) (void)::ftruncate(fd_, static_cast<off_t>(length_));
+    ::close(fd_);
   }
 
   void write(std::string_view bytes) override {
@@ -126,7 +131,10 @@ class PosixOutputFile final : public HostOutputFile {
   void close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) throwHostError(errno, path_);
+    if (fd < 0) return;
+    int failure = cutAtClose_ && ::ftruncate(fd, static_cast<off_t>(length_)) != 0 ? errno : 0;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) throwHostError(failure, path_);
   }
   const std::string& path() const override { return path_; }
 
@@ -140,6 +148,7 @@ class PosixOutputFile final : public HostOutputFile {
   int fd_;
   std::string path_;
   uint64_t length_;
+  bool cutAtClose_;
 };
 
 class PosixFiles final : public HostFiles {
@@ -228,15 +237,18 @@ class PosixFiles final : public HostFiles {
   std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
                                              HostError& error) override {
     // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
-    int flags = O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
+    int flags = O_CREAT | O_CLOEXEC;
+    if (mode == OpenMode::Output) flags |= O_WRONLY | O_TRUNC;
+    if (mode == OpenMode::Rewrite) flags |= O_WRONLY;
+    if (mode == OpenMode::Append) flags |= O_RDWR;
     int fd = ::open(path.c_str(), flags, 0666);
     struct stat info;
-    // A file emptied for new contents is replaced even when it is read-only (as unlink and rename
-    // ignore the file's mode); one appended to is not.
+    // A file written anew is replaced even when it is read-only (as unlink and rename ignore the
+    // file's mode); one appended to is not.
     // The looks on the way set errno of their own: the open's error is kept apart (a new file in a
     // read-only folder is "Permission denied", never the "not found" of the look for an old one).
     int failure = fd < 0 ? errno : 0;
-    if (fd < 0 && failure == EACCES && mode == OpenMode::Output && ::lstat(path.c_str(), &info) == 0 &&
+    if (fd < 0 && failure == EACCES && mode != OpenMode::Append && ::lstat(path.c_str(), &info) == 0 &&
         S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), info.st_mode | S_IWUSR) == 0) {
       fd = ::open(path.c_str(), flags, 0666);
       if (fd < 0) {
@@ -254,7 +266,9 @@ class PosixFiles final : public HostFiles {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, dosPath, static_cast<uint64_t>(end));
+    // Only a regular file is cut at the close; a device is written as it is.
+    const bool cut = mode == OpenMode::Rewrite && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    return std::make_unique<PosixOutputFile>(fd, dosPath, static_cast<uint64_t>(end), cut);
   }
 
   HostError flush(const std::string& path) override {

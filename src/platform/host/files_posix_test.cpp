@@ -125,6 +125,42 @@ TEST_F(HostFiles, OutputEmptiesAnExistingFile) {
   EXPECT_EQ(readFile(dir.path() / "Stick" / "Optim1.txt"), "x");
 }
 
+// A file rewritten holds what was written and nothing of what it held before, however it ends:
+// closed, dropped unclosed (as by an error on the way) or cut back on the way.
+TEST_F(HostFiles, RewriteLeavesWhatWasWrittenAndNothingBehindIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // none: no such file
+    bool closed;
+    bool cutBack;  // "new" written, cut back to "ne", then "w!"
+  };
+  const Case cases[] = {
+      {"a new file", std::nullopt, true, false},
+      {"a longer file, closed", std::string(300000, 'o'), true, false},
+      {"a longer file, dropped", std::string(300000, 'o'), false, false},
+      {"a shorter file", "o", true, false},
+      {"a longer file, cut back on the way", "old bytes", true, true},
+      {"a longer file, cut back and dropped", "old bytes", false, true},
+  };
+  const fs::path host = dir.path() / "My Folder" / "b.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(host);
+    if (c.before) writeFile(host, *c.before);
+    {
+      auto out = files->openOutput(root() + "/My Folder/b.dat", dos::OpenMode::Rewrite);
+      out->write("new");
+      if (c.cutBack) {
+        out->truncate(2);
+        out->write("w!");
+      }
+      EXPECT_EQ(out->length(), c.cutBack ? 4u : 3u);
+      if (c.closed) out->close();
+    }
+    EXPECT_EQ(readFile(host), c.cutBack ? "new!" : "new");
+  }
+}
+
 TEST_F(HostFiles, AppendStartsAtTheFirstEndMarkAmongTheLast128Bytes) {
   const std::string early = "a\x1A" + std::string(200, 'b');  // the mark lies before the last 128 bytes
   const struct {

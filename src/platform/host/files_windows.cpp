@@ -339,12 +339,14 @@ class WindowsFiles final : public HostFiles {
 
   std::unique_ptr<HostOutputFile> openOutput(const std::string& path, const std::string& dosPath, OpenMode mode,
                                              HostError& error) override {
-    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too.
-    DWORD access = mode == OpenMode::Output ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    DWORD creation = mode == OpenMode::Output ? CREATE_ALWAYS : OPEN_ALWAYS;
-    // A file emptied for new contents is replaced even when it is read-only; one appended to is not.
+    // Append reads the file's tail to find an end-of-file mark, so it opens for reading too. A file
+    // rewritten is emptied at its opening here, as one for output.
+    const bool anew = mode != OpenMode::Append;
+    DWORD access = anew ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    DWORD creation = anew ? CREATE_ALWAYS : OPEN_ALWAYS;
+    // A file written anew is replaced even when it is read-only; one appended to is not.
     DWORD failure = 0;
-    HANDLE handle = openHandle(win32Path(path), access, creation, mode == OpenMode::Output, failure);
+    HANDLE handle = openHandle(win32Path(path), access, creation, anew, failure);
     if (handle == INVALID_HANDLE_VALUE) {
       error = failure;
       return nullptr;
