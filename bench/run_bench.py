@@ -333,6 +333,14 @@ class Bench:
             copy.write_text("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8; do cp %s/simia00.tmp %s/copy$i.tmp; done\n"
                             % (tmp, tmp))
             copy.chmod(0o755)
+            # The stages write their files over the last import's where they stand (no emptying first),
+            # so the same copies made that way are shown beside, the copies of the round before written
+            # over by dd: against them the chain's own work shows, not the emptying that cp pays for.
+            over = inst.root / "copy8-over.sh"
+            over.write_text("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8; do dd if=%s/simia00.tmp of=%s/copy$i.tmp bs=1M "
+                            "conv=notrunc status=none; done\n" % (tmp, tmp))
+            over.chmod(0o755)
+            subprocess.run([str(copy)], check=True)
 
             def check_chain(m, what, tmp=tmp, reference=reference):
                 if m.status != 0 or (tmp / "simia07.tmp").stat().st_size != reference:
@@ -341,7 +349,10 @@ class Bench:
 
             stages = Arm("seven stages (kestul_bench stages)", [self.kestul_bench, "stages"], inst.work, None,
                          inst.prepare, check_chain)
-            arms = [Arm("copy the input 8 times (the floor)", [str(copy)], inst.work, before=os.sync), stages]
+            overArm = Arm("copy it 8 times over the copies before (dd conv=notrunc)", [str(over)], inst.work,
+                          before=os.sync)
+            arms = [Arm("copy the input 8 times (cp; the floor)", [str(copy)], inst.work, before=os.sync), stages,
+                    overArm]
             arms = self.with_twins(arms, {stages.name})
             res = self.group(arms, self.rounds)
             floor = res[arms[0].name]
@@ -351,6 +362,10 @@ class Bench:
                 self.row(arm.name, res[arm.name], floor, "copies")
             self.target("stage chain, %s shape / eight copies" % shape, f["wall"], 1.5,
                         "CPU %.2f x" % f["cpu"])
+            against = [m.wall / o.wall for m, o in zip(res[stages.name], res[overArm.name])]
+            against_cpu = [m.cpu / o.cpu for m, o in zip(res[stages.name], res[overArm.name])]
+            self.target("stage chain, %s shape / eight copies written over the copies before" % shape,
+                        statistics.median(against), 1.5, "CPU %.2f x" % statistics.median(against_cpu))
 
     # --- the report -----------------------------------------------------------------------------
     def print_table(self, started_load):
