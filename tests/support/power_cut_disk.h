@@ -317,9 +317,7 @@ class PowerCutOutput final : public dos::HostOutputFile {
  public:
   PowerCutOutput(PowerCutDisk& disk, PowerCutDisk::NodePtr node, std::string hostPath, std::string path,
                  bool rewrite = false)
-      : disk_(disk), node_(std::move(node)), hostPath_(std::move(hostPath)), path_(std::move(path)), rewrite_(rewrite) {
-    if (!rewrite_) at_ = node_->live->size();
-  }
+      : disk_(disk), node_(std::move(node)), hostPath_(std::move(hostPath)), path_(std::move(path)), rewrite_(rewrite) {}
   // A file dropped unclosed is cut too (not counted as an operation: a cut cannot come in it).
   ~PowerCutOutput() override {
     if (rewrite_ && !closed_ && !disk_.dead_ && node_->live->size() > at_) node_->changing().resize(at_);
@@ -328,6 +326,7 @@ class PowerCutOutput final : public dos::HostOutputFile {
   void write(std::string_view bytes) override {
     disk_.changing();
     std::string& live = node_->changing();
+    if (!rewrite_ || at_ > live.size()) at_ = live.size();  // anything else writes behind what the file holds
     disk_.torn_ = {node_, std::max(live.size(), at_ + bytes.size() / 2)};
     live.replace(at_, std::min(bytes.size(), live.size() - at_), bytes);
     at_ += bytes.size();
@@ -338,7 +337,7 @@ class PowerCutOutput final : public dos::HostOutputFile {
     if (!disk_.flushIgnored({FlushCall::Kind::OpenFile, hostPath_, false, truncated_})) node_->flushed = node_->live;
     disk_.done("flush " + hostPath_);
   }
-  uint64_t length() override { return at_; }
+  uint64_t length() override { return rewrite_ ? at_ : node_->live->size(); }
   void truncate(uint64_t length) override {
     disk_.changing();
     node_->changing().resize(static_cast<size_t>(length));
