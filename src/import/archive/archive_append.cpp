@@ -42,7 +42,7 @@ void appendLine(std::string& text, std::string_view field) {
 ArchiveText archiveTextOf(dos::FileSystem& files, const std::string& records) {
   ArchiveText text;
   suite::TextReader in = suite::TextReader::open(files, records);
-  if (lengthOf(*files.openInput(records)) <= ArchiveText::kHeldText) {
+  if (const std::optional<dos::FileIdentity> file = files.identify(records); file && file->size <= ArchiveText::kHeldText) {
     text.held.emplace();
     text.held->reserve(ArchiveText::kHeldText);  // only the pages the text reaches are touched
   }
