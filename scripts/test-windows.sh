@@ -45,10 +45,38 @@ jobs="$(nproc)"
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
 # Each ctest run's log (every test's output) is kept, for the count of Wine's refused starts below.
 test_log="$windows_build/Testing/Temporary/LastTest.log"
-ctest --test-dir "$windows_build" --output-on-failure -j "$jobs" --timeout 600 -E '^FaultRuns\.'
-cp "$test_log" "$windows_build/Testing/Temporary/windows-tests.log"
-ctest --test-dir "$windows_build" --output-on-failure -j 2 --timeout 600 -R '^FaultRuns\.'
-cp "$test_log" "$windows_build/Testing/Temporary/windows-fault-runs.log"
+# Under load Wine has also failed to start a test program itself: the test fails at once with no line
+# of output, before any code of this project ran. Such a test is run once more on its own, and named;
+# a test that printed anything and failed fails the run, as does one that fails again.
+run_windows_tests() {  # the log's copy, then ctest's own arguments
+  local copy="$1"
+  shift
+  if ctest --test-dir "$windows_build" --output-on-failure --timeout 600 "$@"; then
+    cp "$test_log" "$copy"
+    return 0
+  fi
+  cp "$test_log" "$copy"
+  local name unstarted=()
+  while IFS= read -r name; do
+    # The test's block in the log: its output ends right after the dashes that open it.
+    if awk -v name="$name" '
+         $0 ~ ("^[0-9]+/[0-9]+ Testing: ") && substr($0, index($0, ": ") + 2) == name { inside = 1; next }
+         inside && /^Output:$/ { getline; getline; empty = ($0 == "<end of output>"); inside = 0 }
+         END { exit empty ? 0 : 1 }' "$copy"; then
+      unstarted+=("$name")
+    else
+      echo "test-windows: $name failed" >&2
+      return 1
+    fi
+  done < <(sed 's/^[0-9]*://' "$windows_build/Testing/Temporary/LastTestsFailed.log")
+  for name in "${unstarted[@]}"; do
+    echo "test-windows: Wine did not start $name (no output at all): it runs once more"
+    ctest --test-dir "$windows_build" --output-on-failure --timeout 600 -R "^${name//./\\.}\$" || return 1
+  done
+}
+run_windows_tests "$windows_build/Testing/Temporary/windows-tests.log" -j "$jobs" -E '^FaultRuns\.'
+run_windows_tests "$windows_build/Testing/Temporary/windows-fault-runs.log" -j 2 -R '^FaultRuns\.'
+
 # The test runner tries a start again when Wine refuses it with its internal error (before the program
 # ran); each retry is printed in the test's output, and counted here, so that a Wine that refuses more
 # often is seen.
